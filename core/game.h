@@ -1,0 +1,53 @@
+#pragma once
+
+#include "board_view.h"
+#include "rules.h"
+
+namespace wixa {
+
+// The whole state of a game, zero-filled until the first Start.
+struct GameState {
+    int Turn = 0;  // side to move; 0 before the first Start
+    BoardCells Board{};
+    BoardCells SavedBoard{};  // after the latest move that left an empty cell
+    int SavedTurn = 0;
+    BoardCells UndoBoard{};  // one move earlier: what Undo restores
+    int UndoTurn = 0;
+};
+
+// Runs a game: sets up the start position, plays moves, hands the turn over,
+// detects passes and the end of the game, and takes the latest move back.
+// The window owns one for the whole run of the program and calls it with
+// board cells; the game reports what must become visible through `view`.
+// A Game is a plain value: copies play on independently (the perft tool
+// relies on that), sharing the view.
+class Game {
+public:
+    explicit Game(BoardView& view, const GameState& state = {}) : view_(&view), state_(state) {}
+
+    void StartGame();
+    // The side to move tries a move at a cell; column and row lie in 0 to 7.
+    // A cell that is no legal move changes and shows nothing.
+    void PlayAt(int column, int row);
+    void UndoMove();
+
+    // The move scan of the latest PlayAt that moved: the legal moves of the
+    // side now to move, or none once the game is over. Tree searches read it
+    // instead of scanning the board a second time.
+    const MoveScan& LastMoveScan() const { return lastScan_; }
+
+    const GameState& State() const { return state_; }
+    int Turn() const { return state_.Turn; }
+    const BoardCells& Board() const { return state_.Board; }
+
+private:
+    void PlaceDisc(int side, int column, int row);
+    DiscCounts ShowScore(bool final);
+    bool CheckMoves();
+
+    BoardView* view_;
+    GameState state_;
+    MoveScan lastScan_{};
+};
+
+}  // namespace wixa
