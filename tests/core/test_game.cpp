@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "game.h"
+
+namespace wixa {
+namespace {
+
+using test::BoardFromRows;
+using test::RecordingView;
+using test::RowsFromBoard;
+using test::StateAt;
+using Calls = std::vector<std::string>;
+
+const BoardCells StartPosition = BoardFromRows({
+    "........",
+    "........",
+    "........",
+    "...GW...",
+    "...WG...",
+    "........",
+    "........",
+    "........",
+});
+
+// Green's move at (1,0) leaves white, whose only disc sits beside a corner,
+// without a move; green then has exactly one, at (7,5).
+const BoardCells PassPosition = BoardFromRows({
+    "..WG....",
+    "........",
+    "........",
+    "........",
+    "........",
+    "........",
+    ".......W",
+    ".......G",
+});
+
+// Green's move at (1,0) leaves a white corner disc that nobody can touch.
+const BoardCells DeadlockPosition = BoardFromRows({
+    "..WG....",
+    "........",
+    "........",
+    "........",
+    "........",
+    "........",
+    "........",
+    ".......W",
+});
+
+// Two empty cells: green fills (7,7), then white's only move (2,0) fills the
+// board.
+const BoardCells NearlyFullPosition = BoardFromRows({
+    "WG.GGGGG",
+    "WGGGGGGG",
+    "WGGGGGGG",
+    "WGGGGGGG",
+    "WGGGGGGG",
+    "WGGGGGGG",
+    "WGGGGGWG",
+    "WGGGGGW.",
+});
+
+class GameTest : public testing::Test {
+protected:
+    // The calls since the last look.
+    Calls Take()
+    {
+        Calls calls = std::move(view.calls);
+        view.calls.clear();
+        return calls;
+    }
+
+    RecordingView view;
+};
+
+TEST_F(GameTest, NothingHappensBeforeTheFirstStart)
+{
+    Game game(view);
+    game.PlayAt(3, 3);
+    game.PlayAt(5, 3);
+    EXPECT_EQ(Take(), Calls{});
+    EXPECT_EQ(game.Turn(), Empty);
+    EXPECT_EQ(game.Board(), BoardCells{});
+}
+
+TEST_F(GameTest, StartSetsUpTheBoardAndTheSavedPosition)
+{
+    Game game(view);
+    game.StartGame();
+    EXPECT_EQ(Take(), (Calls{"PaintBoard", "PaintDisc(G,3,3)", "PaintDisc(W,4,3)", "PaintDisc(W,3,4)",
+                             "PaintDisc(G,4,4)", "ClearScore", "EnableUndo(false)"}));
+    const GameState& state = game.State();
+    EXPECT_EQ(state.Turn, Green);
+    EXPECT_EQ(RowsFromBoard(state.Board), RowsFromBoard(StartPosition));
+    EXPECT_EQ(state.SavedBoard, StartPosition);
+    EXPECT_EQ(state.SavedTurn, Green);
+    EXPECT_EQ(state.UndoBoard, BoardCells{});  // Start leaves the undo snapshot alone
+    EXPECT_EQ(state.UndoTurn, Empty);
+}
+
+TEST_F(GameTest, AMoveTurnsDiscsShowsCountsAndEnablesUndo)
+{
+    Game game(view);
+    game.StartGame();
+    Take();
+    game.PlayAt(5, 3);
+    // White then has three moves, so nothing is marked.
+    EXPECT_EQ(Take(), (Calls{"PaintDisc(G,4,3)", "PaintDisc(G,5,3)", "ShowCounts(4,1)", "EnableUndo(true)"}));
+    EXPECT_EQ(game.Turn(), White);
+    EXPECT_EQ(game.State().UndoBoard, StartPosition);
+    EXPECT_EQ(game.State().UndoTurn, Green);
+    EXPECT_EQ(game.State().SavedBoard, game.Board());
+    EXPECT_EQ(game.State().SavedTurn, White);
+}
+
+TEST_F(GameTest, CellsThatAreNoMoveChangeAndShowNothing)
+{
+    Game game(view);
+    game.StartGame();
+    game.PlayAt(5, 3);
+    Take();
+    const GameState before = game.State();
+    for (const CellPos cell : {CellPos{3, 3}, CellPos{0, 0}, CellPos{6, 3}, CellPos{2, 2}}) {
+        game.PlayAt(cell.column, cell.row);
+        EXPECT_EQ(Take(), Calls{}) << cell.column << "," << cell.row;
+    }
+    EXPECT_EQ(game.Board(), before.Board);
+    EXPECT_EQ(game.Turn(), before.Turn);
+    EXPECT_EQ(game.State().UndoBoard, before.UndoBoard);
+    EXPECT_EQ(game.State().SavedBoard, before.SavedBoard);
+}
+
+TEST_F(GameTest, DiscsTurnNearestFirstInDirectionOrder)
+{
+    const BoardCells board = BoardFromRows({
+        ".WWG....",
+        "WW......",
+        "G.W.....",
+        "...G....",
+        "........",
+        "........",
+        "........",
+        "......WW",
+    });
+    Game game(view, StateAt(board, Green));
+    game.PlayAt(0, 0);
+    Calls calls = Take();
+    ASSERT_GE(calls.size(), 7u);
+    calls.resize(7);
+    EXPECT_EQ(calls, (Calls{"PaintDisc(G,1,0)", "PaintDisc(G,2,0)",  // 1 right
+                            "PaintDisc(G,0,1)",                      // 4 down
+                            "PaintDisc(G,1,1)", "PaintDisc(G,2,2)",  // 5 down-right
+                            "PaintDisc(G,0,0)", "ShowCounts(9,2)"}));
+}
+
+TEST_F(GameTest, APassIsNotifiedAfterTheCountsAndTheMoverGoesAgain)
+{
+    Game game(view, StateAt(PassPosition, Green));
+    game.PlayAt(1, 0);
+    EXPECT_EQ(Take(), (Calls{"PaintDisc(G,2,0)", "PaintDisc(G,1,0)", "ShowCounts(4,1)", "EnableUndo(true)",
+                             "NotifyPass", "PaintMarker(G,7,5)"}));
+    EXPECT_EQ(game.Turn(), Green);
+    EXPECT_EQ(game.State().SavedTurn, Green);
+}
+
+TEST_F(GameTest, WipingOutASideShowsTheWinAtOnceAndAgainAtTheEnd)
+{
+    Game game(view, StateAt(PassPosition, Green));
+    game.PlayAt(1, 0);
+    Take();
+    game.PlayAt(7, 5);
+    EXPECT_EQ(Take(), (Calls{"PaintDisc(G,7,6)", "PaintDisc(G,7,5)", "ShowCounts(6,0)", "ShowOutcome(GreenWins)",
+                             "EnableUndo(true)", "NotifyPass", "ShowCounts(6,0)", "ShowOutcome(GreenWins)"}));
+    game.PlayAt(0, 0);
+    game.PlayAt(6, 6);
+    EXPECT_EQ(Take(), Calls{});
+}
+
+TEST_F(GameTest, WhenNeitherSideCanMoveTheResultIsFinal)
+{
+    Game game(view, StateAt(DeadlockPosition, Green));
+    game.PlayAt(1, 0);
+    EXPECT_EQ(Take(), (Calls{"PaintDisc(G,2,0)", "PaintDisc(G,1,0)", "ShowCounts(3,1)", "EnableUndo(true)",
+                             "NotifyPass", "ShowCounts(3,1)", "ShowOutcome(GreenWins)"}));
+    const BoardCells final = game.Board();
+    for (int column = 0; column < BoardSize; ++column)
+        for (int row = 0; row < BoardSize; ++row)
+            game.PlayAt(column, row);
+    EXPECT_EQ(Take(), Calls{});
+    EXPECT_EQ(game.Board(), final);
+}
+
+TEST_F(GameTest, TheBoardFillingMoveEndsTheGameWithoutRotatingTheSnapshots)
+{
+    Game game(view, StateAt(NearlyFullPosition, Green));
+    game.PlayAt(7, 7);
+    EXPECT_EQ(Take(), (Calls{"PaintDisc(G,6,7)", "PaintDisc(G,6,6)", "PaintDisc(G,7,7)", "ShowCounts(55,8)",
+                             "EnableUndo(true)", "PaintMarker(W,2,0)"}));
+    const GameState beforeLast = game.State();
+
+    game.PlayAt(2, 0);
+    EXPECT_EQ(Take(), (Calls{"PaintDisc(W,1,0)", "PaintDisc(W,1,1)", "PaintDisc(W,2,0)", "ShowCounts(53,11)",
+                             "ShowOutcome(GreenWins)"}));
+    EXPECT_EQ(game.Turn(), Green);
+    EXPECT_EQ(game.State().UndoBoard, beforeLast.UndoBoard);
+    EXPECT_EQ(game.State().SavedBoard, beforeLast.SavedBoard);
+
+    // Undo therefore goes back past both moves, and leaves the result text.
+    game.UndoMove();
+    const Calls calls = Take();
+    EXPECT_EQ(game.Board(), NearlyFullPosition);
+    EXPECT_EQ(game.Turn(), Green);
+    ASSERT_EQ(calls.size(), 2u + 62u + 2u);
+    EXPECT_EQ(calls[0], "EnableUndo(false)");
+    EXPECT_EQ(calls[1], "PaintBoard");
+    EXPECT_EQ(calls[2], "PaintDisc(W,0,0)");
+    EXPECT_EQ(calls[9], "PaintDisc(W,0,7)");  // column-outer, row-inner
+    EXPECT_EQ(calls[10], "PaintDisc(G,1,0)");
+    EXPECT_EQ(calls[64], "ShowCounts(52,10)");
+    EXPECT_EQ(calls[65], "ClearTurnText");
+}
+
+TEST_F(GameTest, UndoAfterTheFirstMoveRestoresTheStart)
+{
+    Game game(view);
+    game.StartGame();
+    game.PlayAt(5, 3);
+    Take();
+    game.UndoMove();
+    EXPECT_EQ(Take(), (Calls{"EnableUndo(false)", "PaintBoard", "PaintDisc(G,3,3)", "PaintDisc(W,3,4)",
+                             "PaintDisc(W,4,3)", "PaintDisc(G,4,4)", "ShowCounts(2,2)", "ClearTurnText"}));
+    EXPECT_EQ(game.Board(), StartPosition);
+    EXPECT_EQ(game.Turn(), Green);
+    EXPECT_EQ(game.State().SavedBoard, StartPosition);
+    EXPECT_EQ(game.State().SavedTurn, Green);
+}
+
+TEST_F(GameTest, OnlyTheLatestMoveCanBeTakenBack)
+{
+    Game game(view);
+    game.StartGame();
+    game.PlayAt(5, 3);
+    const BoardCells afterFirst = game.Board();
+    game.PlayAt(5, 4);  // white
+    game.UndoMove();
+    EXPECT_EQ(game.Board(), afterFirst);
+    EXPECT_EQ(game.Turn(), White);
+
+    // The undone position is now the saved one: the next move's undo comes
+    // back here, not to the start.
+    game.PlayAt(5, 2);  // white plays elsewhere
+    ASSERT_NE(game.Board(), afterFirst);
+    game.UndoMove();
+    EXPECT_EQ(game.Board(), afterFirst);
+    EXPECT_EQ(game.Turn(), White);
+}
+
+TEST_F(GameTest, UndoAfterAPassAndAMoveLetsTheGameGoOn)
+{
+    Game game(view, StateAt(PassPosition, Green));
+    game.PlayAt(1, 0);  // white must pass
+    const BoardCells passPosition = game.Board();
+    game.PlayAt(7, 5);  // green moves again
+    Take();
+
+    game.UndoMove();
+    EXPECT_EQ(game.Board(), passPosition);
+    // The side that moved after the pass is to move again, and can.
+    EXPECT_EQ(game.Turn(), Green);
+    const Calls undoCalls = Take();
+    EXPECT_EQ(undoCalls.back(), "ClearTurnText");
+    game.PlayAt(7, 5);
+    EXPECT_NE(game.Board(), passPosition);
+}
+
+}  // namespace
+}  // namespace wixa
