@@ -1,0 +1,27 @@
+#include "application.h"
+
+#include <QMessageBox>
+
+namespace wixa {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+    return false;
+}
+
+void Application::ShowException(const std::exception& error)
+{
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromLocal8Bit(error.what()),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("ExceptionNotice"));
+    box.exec();
+}
+
+}  // namespace wixa

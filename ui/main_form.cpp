@@ -1,0 +1,226 @@
+#include "main_form.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "board_image.h"
+#include "cell_from_point.h"
+#include "texts.h"
+
+namespace wixa {
+
+namespace {
+
+// The form as designed: outer frame and control rectangles in pixels.
+constexpr QPoint FormPosition{192, 114};
+constexpr QSize FormOuterSize{427, 519};
+constexpr QRect Image1Rect{8, 40, 403, 403};
+constexpr QPoint Label1Position{42, 456};
+constexpr QPoint Label2Position{130, 456};
+constexpr QRect Button1Rect{8, 8, 75, 25};
+constexpr QRect Button2Rect{336, 8, 75, 25};
+constexpr QRect Edit1Rect{140, 8, 97, 25};
+constexpr QRect Edit2Rect{72, 452, 41, 25};
+constexpr QRect Edit3Rect{160, 452, 41, 25};
+constexpr QRect Edit4Rect{232, 452, 145, 25};
+constexpr QRect Button3Rect{246, 8, 41, 25};
+
+constexpr int FormFontPixels = 12;
+constexpr int EditFontPixels = 17;
+
+QFont JapaneseFont(int pixelSize)
+{
+    QFont font;
+    // Qt falls back per glyph to any face with Japanese glyphs after these.
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+template <typename Widget>
+Widget* MakeControl(QWidget* form, const char* name)
+{
+    auto* widget = new Widget(form);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLineEdit* MakeEdit(QWidget* form, const char* name, const QRect& rect, const QString& text)
+{
+    auto* edit = MakeControl<QLineEdit>(form, name);
+    edit->setGeometry(rect);
+    edit->setFont(JapaneseFont(EditFontPixels));
+    edit->setText(text);
+    return edit;
+}
+
+QPushButton* MakeButton(QWidget* form, const char* name, const QRect& rect, const QString& caption)
+{
+    auto* button = MakeControl<QPushButton>(form, name);
+    button->setGeometry(rect);
+    button->setText(caption);
+    return button;
+}
+
+QLabel* MakeLabel(QWidget* form, const char* name, QPoint position, const QString& caption)
+{
+    auto* label = MakeControl<QLabel>(form, name);
+    label->setText(caption);
+    label->move(position);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), game_(*this)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(texts::Caption);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/wixa.png")));
+    setFont(JapaneseFont(FormFontPixels));
+    move(FormPosition);
+    // Without a frame reported yet the client area takes the whole outer
+    // size; showEvent trims it once the window system tells the frame.
+    resize(FormOuterSize);
+
+    Image1 = MakeControl<BoardImage>(this, "Image1");
+    Image1->move(Image1Rect.topLeft());
+    Label1 = MakeLabel(this, "Label1", Label1Position, texts::GreenLabel);
+    Label2 = MakeLabel(this, "Label2", Label2Position, texts::WhiteLabel);
+    Button1 = MakeButton(this, "Button1", Button1Rect, texts::Start);
+    Button2 = MakeButton(this, "Button2", Button2Rect, texts::Close);
+    Edit1 = MakeEdit(this, "Edit1", Edit1Rect, texts::TurnFieldAtStart);
+    Edit2 = MakeEdit(this, "Edit2", Edit2Rect, QString());
+    Edit3 = MakeEdit(this, "Edit3", Edit3Rect, QString());
+    Edit4 = MakeEdit(this, "Edit4", Edit4Rect, QString());
+    Button3 = MakeButton(this, "Button3", Button3Rect, texts::Undo);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Edit1);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    setTabOrder(Edit4, Button3);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Image1, &BoardImage::pressed, this, &TForm1::Image1MouseDown);
+    connect(Image1, &BoardImage::moved, this, &TForm1::Image1MouseMove);
+
+    // The title picture until the first Start; no game is set up before it.
+    Image1->PaintSplash();
+    Button3->setEnabled(false);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (sizedToFrame_ || event->spontaneous())
+        return;
+    sizedToFrame_ = true;
+    // Keep the designed outer size where the window system reports a frame.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (!frame.isEmpty())
+        resize(FormOuterSize - frame);
+}
+
+void TForm1::Button1Click()
+{
+    game_.StartGame();
+}
+
+void TForm1::Button2Click()
+{
+    close();
+}
+
+void TForm1::Button3Click()
+{
+    game_.UndoMove();
+}
+
+void TForm1::Image1MouseDown(QPoint position)
+{
+    // Any button plays; a double click's second press lands on the cell the
+    // first has just filled and is ignored by the game.
+    if (const auto cell = CellFromPoint(position.x(), position.y()))
+        game_.PlayAt(cell->column, cell->row);
+}
+
+void TForm1::Image1MouseMove(QPoint position)
+{
+    const int turn = game_.Turn();
+    if (turn == Empty)
+        return;  // no game yet: the field keeps its designed text
+    const auto cell = HoverCell(position.x(), position.y());
+    if (!cell)
+        return;
+    const int count = TotalFlips(game_.Board(), turn, cell->column, cell->row);
+    Edit1->setText((turn == Green ? texts::GreenToMove : texts::WhiteToMove) + QString::number(count));
+}
+
+void TForm1::PaintBoard()
+{
+    Image1->PaintBoard();
+}
+
+void TForm1::PaintDisc(int side, int column, int row)
+{
+    Image1->PaintDisc(side, column, row);
+}
+
+void TForm1::PaintMarker(int side, int column, int row)
+{
+    Image1->PaintMarker(side, column, row);
+}
+
+void TForm1::ShowCounts(int green, int white)
+{
+    Edit2->setText(QString::number(green));
+    Edit3->setText(QString::number(white));
+}
+
+void TForm1::ShowOutcome(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::WhiteWins: Edit4->setText(texts::WhiteWins); break;
+    case Outcome::GreenWins: Edit4->setText(texts::GreenWins); break;
+    case Outcome::Draw: Edit4->setText(texts::Draw); break;
+    case Outcome::None: break;
+    }
+}
+
+void TForm1::ClearScore()
+{
+    Edit2->clear();
+    Edit3->clear();
+    Edit4->clear();
+}
+
+void TForm1::ClearTurnText()
+{
+    Edit1->clear();
+}
+
+void TForm1::EnableUndo(bool enabled)
+{
+    Button3->setEnabled(enabled);
+}
+
+void TForm1::NotifyPass()
+{
+    QMessageBox box(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("PassNotice"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+}  // namespace wixa

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+#include "board_view.h"
+#include "game.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+
+namespace wixa {
+
+class BoardImage;
+
+// The main form: owns the controls and the one game of the program's run.
+// It wires the controls' events to the game and shows what the game reports
+// through BoardView; it decides no rule and paints no pixel itself.
+class TForm1 : public QWidget, public BoardView {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    const Game& CurrentGame() const { return game_; }
+
+    // BoardView
+    void PaintBoard() override;
+    void PaintDisc(int side, int column, int row) override;
+    void PaintMarker(int side, int column, int row) override;
+    void ShowCounts(int green, int white) override;
+    void ShowOutcome(Outcome outcome) override;
+    void ClearScore() override;
+    void ClearTurnText() override;
+    void EnableUndo(bool enabled) override;
+    void NotifyPass() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Image1MouseDown(QPoint position);
+    void Image1MouseMove(QPoint position);
+
+    BoardImage* Image1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QPushButton* Button3;
+
+    Game game_;
+    bool sizedToFrame_ = false;
+};
+
+}  // namespace wixa

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The program's own texts, exactly as they are shown.
+namespace wixa::texts {
+
+inline const QString Caption = QStringLiteral("\u3000WIXAヌポカミ\u3000(Ver.1.0\u30002026/12/15)");
+inline const QString GreenLabel = QStringLiteral("緑 ：");
+inline const QString WhiteLabel = QStringLiteral("白 ：");
+inline const QString Start = QStringLiteral("スタート");
+inline const QString Close = QStringLiteral("閉じる");
+inline const QString Undo = QStringLiteral("戻る");
+inline const QString TurnFieldAtStart = QStringLiteral("緑番 ：");
+inline const QString GreenToMove = QStringLiteral("緑番：\u3000");
+inline const QString WhiteToMove = QStringLiteral("白番：\u3000");
+inline const QString WhiteWins = QStringLiteral("白の勝ちです。");
+inline const QString GreenWins = QStringLiteral("緑の勝ちです。");
+inline const QString Draw = QStringLiteral("引き分けです。");
+inline const QString PassCaption = QStringLiteral("確認");
+inline const QString PassText = QStringLiteral("打てる場所がありませんので、スキップします。");
+
+}  // namespace wixa::texts
