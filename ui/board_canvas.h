@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QtGlobal>
+
+class QPainter;
+
+namespace wixa {
+
+// The canvas colours by their classic names.
+constexpr QRgb clBlack = qRgb(0, 0, 0);
+constexpr QRgb clWhite = qRgb(255, 255, 255);
+constexpr QRgb clBlue = qRgb(0, 0, 255);
+constexpr QRgb clLime = qRgb(0, 255, 0);
+constexpr QRgb clNavy = qRgb(0, 0, 128);
+
+// The board picture: a 403 x 403 bitmap and the canvas state that persists
+// between drawing calls (pen colour and width, brush colour, font size and
+// colour). BoardImage owns one and shows it; the game flow reaches it through
+// the window's BoardView. Every operation sets the state it relies on before
+// drawing, so what one call leaves behind never changes what the next draws.
+class BoardCanvas {
+public:
+    static constexpr int Side = 403;  // logical pixels: 8 cells of 50 plus a 3-pixel line
+
+    // The bitmap is backed at the device pixel ratio so it stays sharp on a
+    // scaled screen; every coordinate stays a logical one.
+    explicit BoardCanvas(qreal devicePixelRatio = 1.0);
+
+    void PaintBoard();
+    void PaintDisc(int side, int column, int row);
+    void PaintMarker(int side, int column, int row);
+    void PaintSplash();
+
+    const QImage& Image() const;
+
+private:
+    // The classic canvas primitives. Rectangles are (left, top, right, bottom)
+    // with the right and bottom edges excluded.
+    void FillRect(QPainter& painter, int left, int top, int right, int bottom) const;
+    void Line(QPainter& painter, QPoint from, QPoint to) const;
+    void Ellipse(QPainter& painter, int left, int top, int right, int bottom) const;
+    void TextOut(QPainter& painter, QPoint topLeft, const QString& text) const;
+
+    void PaintGrid(QPainter& painter);
+    void PaintSideEllipse(int side, int left, int top, int right, int bottom);
+
+    QImage image_;
+    QColor penColor_{clBlack};
+    int penWidth_ = 1;
+    QColor brushColor_{clWhite};
+    int fontPoints_ = 9;
+    QColor fontColor_{clBlack};
+};
+
+}  // namespace wixa
