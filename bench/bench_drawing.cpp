@@ -1,0 +1,75 @@
+// How long the board picture takes to paint: a whole-board repaint, as after
+// an undo, and the few discs of a single move.
+
+#include <array>
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "board_canvas.h"
+#include "rules.h"
+
+namespace {
+
+using wixa::BoardCanvas;
+using wixa::BoardSize;
+using wixa::Green;
+using wixa::White;
+
+// The empty board and a disc on every cell, both colours on a checkerboard,
+// as an undo repaints a full position.
+void BM_WholeBoardRepaint(benchmark::State& state)
+{
+    BoardCanvas canvas;
+    for (auto _ : state) {
+        canvas.PaintBoard();
+        for (int column = 0; column < BoardSize; ++column) {
+            for (int row = 0; row < BoardSize; ++row) {
+                canvas.PaintDisc((column + row) % 2 == 0 ? Green : White, column, row);
+            }
+        }
+        benchmark::DoNotOptimize(canvas.Image().constBits());
+    }
+}
+BENCHMARK(BM_WholeBoardRepaint)->Unit(benchmark::kMicrosecond);
+
+// A move that turns three discs, then the marker on the opponent's only reply.
+void BM_SingleMove(benchmark::State& state)
+{
+    struct Placement {
+        int column;
+        int row;
+    };
+    constexpr std::array<Placement, 4> move{{{5, 3}, {4, 3}, {3, 3}, {2, 3}}};
+    BoardCanvas canvas;
+    canvas.PaintBoard();
+    int side = Green;
+    for (auto _ : state) {
+        for (const Placement& cell : move) {
+            canvas.PaintDisc(side, cell.column, cell.row);
+        }
+        canvas.PaintMarker(-side, 6, 2);
+        side = -side;
+        benchmark::DoNotOptimize(canvas.Image().constBits());
+    }
+}
+BENCHMARK(BM_SingleMove)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Text needs the fonts of a GUI application, but nothing is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
