@@ -1,0 +1,107 @@
+#pragma once
+
+// Drives the real main form the way the mouse does, for the window tests and
+// the soak: mouse events straight to the board image, and a watcher that
+// answers every modal message box.
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+
+#include <vector>
+
+#include "board_image.h"
+#include "main_form.h"
+
+namespace wixa::test {
+
+// The centre of a cell on the board image.
+inline QPoint CellPoint(int column, int row)
+{
+    return {50 * column + 26, 50 * row + 26};
+}
+
+inline void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,
+                      Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(position), QPointF(target->mapToGlobal(position)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+inline void Press(QWidget* target, QPoint position, Qt::MouseButton button = Qt::LeftButton,
+                  Qt::MouseButtons alsoHeld = Qt::NoButton)
+{
+    SendMouse(target, QEvent::MouseButtonPress, position, button, alsoHeld | button);
+}
+
+inline void Release(QWidget* target, QPoint position, Qt::MouseButton button = Qt::LeftButton,
+                    Qt::MouseButtons stillHeld = Qt::NoButton)
+{
+    SendMouse(target, QEvent::MouseButtonRelease, position, button, stillHeld);
+}
+
+inline void Click(QWidget* target, QPoint position, Qt::MouseButton button = Qt::LeftButton)
+{
+    Press(target, position, button);
+    Release(target, position, button);
+}
+
+// Press, release, then the second press as Qt reports a double click.
+inline void DoubleClick(QWidget* target, QPoint position, Qt::MouseButton button = Qt::LeftButton)
+{
+    Click(target, position, button);
+    SendMouse(target, QEvent::MouseButtonDblClick, position, button, button);
+    Release(target, position, button);
+}
+
+inline void MoveTo(QWidget* target, QPoint position, Qt::MouseButtons held = Qt::NoButton)
+{
+    SendMouse(target, QEvent::MouseMove, position, Qt::NoButton, held);
+}
+
+// What a message box showed before it was answered.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QList<QAbstractButton*>::size_type buttonCount;
+    bool hasOk;
+    bool applicationModal;
+};
+
+// Answers every modal message box with OK as soon as its event loop runs,
+// and keeps what each one showed.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer()
+    {
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Answer);
+        timer_.start();
+    }
+
+    std::vector<SeenBox> seen;
+
+private:
+    void Answer()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size(), ok != nullptr,
+                        box->windowModality() == Qt::ApplicationModal});
+        if (ok)
+            ok->click();
+        else
+            box->reject();
+    }
+
+    QTimer timer_;
+};
+
+}  // namespace wixa::test

@@ -1,0 +1,161 @@
+// A soak of the real main form: a long random stream of mouse events over and
+// far around the board, with Start and Undo clicks mixed in. After every
+// event the form's state must still make sense. Meant for the sanitizer
+// build, where any stray read or write stops the run.
+//
+// WIXA_SOAK_SEED replays a run; WIXA_SOAK_EVENTS sets its length.
+#include <QCoreApplication>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "application.h"
+#include "form_driver.h"
+#include "main_form.h"
+
+using namespace wixa;
+using namespace wixa::test;
+
+namespace {
+
+unsigned long EnvNumber(const char* name, unsigned long fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
+}
+
+std::vector<CellPos> LegalCells(const Game& game)
+{
+    std::vector<CellPos> cells;
+    for (int column = 0; column < BoardSize; ++column)
+        for (int row = 0; row < BoardSize; ++row)
+            if (game.Turn() != Empty && TotalFlips(game.Board(), game.Turn(), column, row) > 0)
+                cells.push_back({column, row});
+    return cells;
+}
+
+int Failures = 0;
+
+void Check(bool ok, unsigned long event, const char* what)
+{
+    if (ok)
+        return;
+    std::fprintf(stderr, "event %lu: %s\n", event, what);
+    ++Failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    const unsigned long seed = EnvNumber("WIXA_SOAK_SEED", std::random_device{}());
+    const unsigned long events = EnvNumber("WIXA_SOAK_EVENTS", 100000);
+    std::printf("soak seed %lu, %lu events (replay with WIXA_SOAK_SEED=%lu)\n", seed, events, seed);
+    std::fflush(stdout);
+
+    TForm1 form;
+    form.show();
+    BoxAnswerer answerer;
+    auto* image = form.findChild<BoardImage*>(QStringLiteral("Image1"));
+    auto* start = form.findChild<QPushButton*>(QStringLiteral("Button1"));
+    auto* undo = form.findChild<QPushButton*>(QStringLiteral("Button3"));
+    auto* greenCount = form.findChild<QLineEdit*>(QStringLiteral("Edit2"));
+    auto* whiteCount = form.findChild<QLineEdit*>(QStringLiteral("Edit3"));
+    if (!image || !start || !undo || !greenCount || !whiteCount) {
+        std::fprintf(stderr, "the form lacks a control\n");
+        return 1;
+    }
+
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    auto anywhere = [&] { return std::uniform_int_distribution<int>(-500, 1000)(random); };
+    auto onBoard = [&] { return std::uniform_int_distribution<int>(0, 402)(random); };
+    auto onCell = [&] { return std::uniform_int_distribution<int>(-20, 20)(random); };
+    const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
+    auto anyButton = [&] { return buttons[std::uniform_int_distribution<int>(0, 2)(random)]; };
+
+    // Undo's state as the game's rules give it: on after every move that
+    // leaves an empty cell, off after Start and after an undo.
+    bool undoExpected = false;
+    Qt::MouseButtons held = Qt::NoButton;
+    unsigned long moves = 0;
+
+    for (unsigned long event = 0; event < events && Failures < 10; ++event) {
+        const BoardCells before = form.CurrentGame().Board();
+        bool boardEvent = true;
+        // A quarter of the positions aim at a legal move, so games run to
+        // their end; a third fall anywhere on the board; the rest anywhere
+        // from far above-left to far below-right of it.
+        QPoint position(anywhere(), anywhere());
+        if (chance(25)) {
+            const auto legal = LegalCells(form.CurrentGame());
+            if (!legal.empty()) {
+                const CellPos cell = legal[std::uniform_int_distribution<std::size_t>(0, legal.size() - 1)(random)];
+                position = CellPoint(cell.column, cell.row) + QPoint(onCell(), onCell());
+            }
+        } else if (chance(45)) {
+            position = QPoint(onBoard(), onBoard());
+        }
+        // In thousandths: Start is rare enough for games to reach their end.
+        const int kind = std::uniform_int_distribution<int>(0, 999)(random);
+
+        if (kind < 380) {
+            const Qt::MouseButton button = anyButton();
+            Press(image, position, button, held);
+            held |= button;
+        } else if (kind < 580) {
+            const Qt::MouseButton button = anyButton();
+            held &= ~Qt::MouseButtons(button);
+            Release(image, position, button, held);
+        } else if (kind < 890) {
+            MoveTo(image, position, held);
+        } else if (kind < 993) {
+            DoubleClick(image, position, anyButton());
+            held = Qt::NoButton;
+        } else if (kind < 995) {
+            QTest::mouseClick(start, Qt::LeftButton);
+            undoExpected = false;
+            boardEvent = false;
+        } else {
+            if (undo->isEnabled())
+                undoExpected = false;
+            QTest::mouseClick(undo, Qt::LeftButton);
+            boardEvent = false;
+        }
+        if (event % 64 == 0)
+            QCoreApplication::processEvents();  // let the board repaint now and then
+
+        const BoardCells& board = form.CurrentGame().Board();
+        if (boardEvent && board != before) {
+            ++moves;
+            const DiscCounts counts = CountDiscs(board);
+            if (counts.green + counts.white < CellCount)
+                undoExpected = true;  // the board-filling move leaves Undo as it was
+        }
+
+        bool cellsValid = true;
+        for (const auto& column : board)
+            for (const int cell : column)
+                cellsValid = cellsValid && (cell == Green || cell == Empty || cell == White);
+        Check(cellsValid, event, "a cell holds something other than -1, 0 or +1");
+
+        const DiscCounts counts = CountDiscs(board);
+        Check(greenCount->text().isEmpty() || greenCount->text() == QString::number(counts.green), event,
+              "the green count differs from the board");
+        Check(whiteCount->text().isEmpty() || whiteCount->text() == QString::number(counts.white), event,
+              "the white count differs from the board");
+        Check(undo->isEnabled() == undoExpected, event, "Undo's state differs from the game's");
+    }
+
+    std::printf("%lu moves played, %zu message boxes answered\n", moves, answerer.seen.size());
+    for (const SeenBox& box : answerer.seen)
+        Check(box.title == QStringLiteral("確認"), 0, "a message box other than the pass notice appeared");
+    if (moves == 0)
+        Check(false, events, "no move was ever played: the soak exercised nothing");
+    std::printf("%s (seed %lu)\n", Failures == 0 ? "soak passed" : "soak FAILED", seed);
+    return Failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,434 @@
+// The main form driven as a player would: real mouse events on the board
+// image and the buttons, on Qt's offscreen platform.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+#include "application.h"
+#include "board_image.h"
+#include "cell_from_point.h"
+#include "form_driver.h"
+#include "main_form.h"
+#include "texts.h"
+
+using namespace wixa;
+using namespace wixa::test;
+
+namespace {
+
+constexpr QRgb Lime = qRgb(0, 255, 0);
+constexpr QRgb WhiteRgb = qRgb(255, 255, 255);
+constexpr QRgb Blue = qRgb(0, 0, 255);
+
+struct Cell {
+    int column;
+    int row;
+};
+
+// Start, then a move for each cell in turn: green wipes out white with the
+// ninth move, white cannot answer, and neither side can move any more.
+constexpr std::array<Cell, 9> WipeOutGame{{{2, 4}, {2, 3}, {1, 2}, {1, 5}, {1, 4}, {2, 5}, {4, 2}, {1, 3}, {1, 6}}};
+
+// After the eighth move, white's, green has no move and passes.
+constexpr std::array<Cell, 8> GreenPasses{{{2, 4}, {2, 5}, {2, 6}, {1, 6}, {4, 2}, {2, 7}, {0, 7}, {0, 5}}};
+
+}  // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+
+    template <typename T>
+    T* Control(const char* name)
+    {
+        T* control = form->findChild<T*>(QString::fromLatin1(name));
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+    BoardImage* Image() { return Control<BoardImage>("Image1"); }
+    QString Text(const char* edit) { return Control<QLineEdit>(edit)->text(); }
+    bool UndoEnabled() { return Control<QPushButton>("Button3")->isEnabled(); }
+    void Start() { QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton); }
+    void Undo() { QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton); }
+    void Play(Cell cell, Qt::MouseButton button = Qt::LeftButton) { Click(Image(), CellPoint(cell.column, cell.row), button); }
+    QRgb CellCentre(int column, int row) { return Image()->Canvas().Image().pixel(CellPoint(column, row)); }
+    void Hover(QPoint position) { MoveTo(Image(), position); }
+
+private slots:
+    void init()
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+    }
+    void cleanup() { form.reset(); }
+
+    void cellFromPoint_data();
+    void cellFromPoint();
+    void hoverCell_data();
+    void hoverCell();
+    void controlsStandAtTheirDesignedPlaces_data();
+    void controlsStandAtTheirDesignedPlaces();
+    void formIsBuiltAsDesigned();
+    void controlsKeepTheirPlacesOnResize();
+    void aWholeGamePlayedWithTheMouse();
+    void passThenMoveThenUndoGoesOn();
+    void hoverTexts();
+    void everyMouseButtonPlays_data();
+    void everyMouseButtonPlays();
+    void aDoubleClickPlaysOnce();
+    void anExceptionInAHandlerIsShownAndPlayGoesOn();
+    void positionsOffTheBoardWhileAButtonIsHeldChangeNothing();
+};
+
+// Column (or row) -1 means the click is ignored.
+void MainFormTest::cellFromPoint_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+
+    struct Edge {
+        const char* name;
+        int position;
+        int cell;
+    };
+    const Edge edges[] = {
+        {"0 negative remainder", 0, -1}, {"2 negative remainder", 2, -1}, {"6 dead band", 6, -1},
+        {"7 first inner", 7, 0},         {"47 last inner", 47, 0},        {"48 dead band", 48, -1},
+        {"53 dead band", 53, -1},        {"57 inner", 57, 1},             {"97 inner", 97, 1},
+        {"98 dead band", 98, -1},        {"397 last cell", 397, 7},       {"398 outer strip", 398, -1},
+        {"402 outer strip", 402, -1},    {"407 beyond the board", 407, -1}, {"447 beyond the board", 447, -1},
+        {"460 beyond the board", 460, -1}, {"-43 negative", -43, -1},     {"-500 negative", -500, -1},
+    };
+    for (const Edge& e : edges) {
+        QTest::newRow(qPrintable(QStringLiteral("X=%1").arg(QString::fromLatin1(e.name))))
+            << e.position << 30 << e.cell << (e.cell < 0 ? -1 : 0);
+        QTest::newRow(qPrintable(QStringLiteral("Y=%1").arg(QString::fromLatin1(e.name))))
+            << 30 << e.position << (e.cell < 0 ? -1 : 0) << e.cell;
+    }
+}
+
+void MainFormTest::cellFromPoint()
+{
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(int, column);
+    QFETCH(int, row);
+    const auto cell = CellFromPoint(x, y);
+    if (column < 0 || row < 0) {
+        QVERIFY(!cell.has_value());
+    } else {
+        QVERIFY(cell.has_value());
+        QCOMPARE(cell->column, column);
+        QCOMPARE(cell->row, row);
+    }
+}
+
+void MainFormTest::hoverCell_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("cell");
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("52 no dead band") << 52 << 0;
+    QTest::newRow("53") << 53 << 1;
+    QTest::newRow("102") << 102 << 1;
+    QTest::newRow("402 last pixel") << 402 << 7;
+    QTest::newRow("403 beyond") << 403 << -1;
+    QTest::newRow("-1 left of the image") << -1 << -1;
+    QTest::newRow("-40 left of the image") << -40 << -1;
+}
+
+void MainFormTest::hoverCell()
+{
+    QFETCH(int, position);
+    QFETCH(int, cell);
+    for (const bool alongX : {true, false}) {
+        const auto hovered = alongX ? HoverCell(position, 30) : HoverCell(30, position);
+        if (cell < 0) {
+            QVERIFY(!hovered.has_value());
+        } else {
+            QVERIFY(hovered.has_value());
+            QCOMPARE(alongX ? hovered->column : hovered->row, cell);
+        }
+    }
+}
+
+void MainFormTest::controlsStandAtTheirDesignedPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("text");
+    // A label's size follows its caption, so only its position is fixed.
+    QTest::newRow("Image1") << "Image1" << "wixa::BoardImage" << QRect(8, 40, 403, 403) << QString();
+    QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(42, 456, 0, 0) << QStringLiteral("緑 ：");
+    QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(130, 456, 0, 0) << QStringLiteral("白 ：");
+    QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(8, 8, 75, 25) << QStringLiteral("スタート");
+    QTest::newRow("Button2") << "Button2" << "QPushButton" << QRect(336, 8, 75, 25) << QStringLiteral("閉じる");
+    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << QRect(140, 8, 97, 25) << QStringLiteral("緑番 ：");
+    QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(72, 452, 41, 25) << QString();
+    QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(160, 452, 41, 25) << QString();
+    QTest::newRow("Edit4") << "Edit4" << "QLineEdit" << QRect(232, 452, 145, 25) << QString();
+    QTest::newRow("Button3") << "Button3" << "QPushButton" << QRect(246, 8, 41, 25) << QStringLiteral("戻る");
+}
+
+void MainFormTest::controlsStandAtTheirDesignedPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, rect);
+    QFETCH(QString, text);
+    auto* control = form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
+    QCOMPARE(control->pos(), rect.topLeft());
+    if (rect.width() > 0)
+        QCOMPARE(control->size(), rect.size());
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->width() >= label->sizeHint().width());
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        QCOMPARE(edit->text(), text);
+        QVERIFY(!edit->isReadOnly());
+        QCOMPARE(edit->font().pixelSize(), 17);
+        QCOMPARE(edit->font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    }
+}
+
+void MainFormTest::formIsBuiltAsDesigned()
+{
+    QVERIFY(form->windowTitle().startsWith(QStringLiteral("\u3000WIXAヌポカミ")));
+    QVERIFY(form->windowTitle().contains(QStringLiteral("Ver.1.0")));
+    QCOMPARE(form->font().pixelSize(), 12);
+    QVERIFY(form->font().families().contains(QStringLiteral("IPAPGothic")));
+    QVERIFY(!form->windowIcon().isNull());
+    QCOMPARE(form->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    QCOMPARE(form->pos(), QPoint(192, 114));
+
+    // Created in the designed order.
+    QStringList order;
+    for (QObject* child : form->children())
+        if (child->isWidgetType())
+            order << child->objectName();
+    QCOMPARE(order, (QStringList{"Image1", "Label1", "Label2", "Button1", "Button2", "Edit1", "Edit2", "Edit3",
+                                 "Edit4", "Button3"}));
+
+    // The tab order.
+    QStringList tabs;
+    QWidget* widget = Control<QPushButton>("Button1");
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            tabs << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != Control<QPushButton>("Button1"));
+    QCOMPARE(tabs, (QStringList{"Button1", "Button2", "Edit1", "Edit2", "Edit3", "Edit4", "Button3"}));
+
+    // The title picture, no game, Undo off.
+    QVERIFY(!UndoEnabled());
+    QCOMPARE(form->CurrentGame().Turn(), 0);
+    QCOMPARE(Image()->Canvas().Image().pixel(25, 25), Blue);
+    int lime = 0;
+    for (int x = 101; x < 151; ++x)
+        for (int y = 151; y < 201; ++y)
+            lime += Image()->Canvas().Image().pixel(x, y) == Lime ? 1 : 0;
+    QVERIFY2(lime > 20, "the lime W of the title picture");
+}
+
+void MainFormTest::controlsKeepTheirPlacesOnResize()
+{
+    form->resize(900, 800);
+    QCOMPARE(Image()->geometry(), QRect(8, 40, 403, 403));
+    QCOMPARE(Control<QLineEdit>("Edit4")->geometry(), QRect(232, 452, 145, 25));
+    QCOMPARE(Control<QPushButton>("Button2")->geometry(), QRect(336, 8, 75, 25));
+}
+
+void MainFormTest::aWholeGamePlayedWithTheMouse()
+{
+    BoxAnswerer answerer;
+    Start();
+    QCOMPARE(Text("Edit2"), QString());
+    QVERIFY(!UndoEnabled());
+
+    Play(WipeOutGame[0]);  // green (2,4) turns (3,4)
+    QCOMPARE(Text("Edit2"), QStringLiteral("4"));
+    QCOMPARE(Text("Edit3"), QStringLiteral("1"));
+    QVERIFY(UndoEnabled());
+    QCOMPARE(CellCentre(2, 4), Lime);
+    QCOMPARE(CellCentre(3, 4), Lime);
+    QCOMPARE(CellCentre(4, 3), WhiteRgb);
+
+    for (std::size_t i = 1; i < WipeOutGame.size(); ++i)
+        Play(WipeOutGame[i]);
+
+    QCOMPARE(Text("Edit2"), QStringLiteral("13"));
+    QCOMPARE(Text("Edit3"), QStringLiteral("0"));
+    QCOMPARE(Text("Edit4"), QStringLiteral("緑の勝ちです。"));
+    QCOMPARE(CellCentre(1, 6), Lime);
+    QVERIFY(UndoEnabled());
+
+    // White could not answer: one pass notice, as designed.
+    QCOMPARE(answerer.seen.size(), std::size_t{1});
+    const SeenBox& notice = answerer.seen.front();
+    QCOMPARE(notice.title, QStringLiteral("確認"));
+    QCOMPARE(notice.text, QStringLiteral("打てる場所がありませんので、スキップします。"));
+    QCOMPARE(notice.icon, QMessageBox::NoIcon);
+    QCOMPARE(notice.buttonCount, 1);
+    QVERIFY(notice.hasOk);
+    QVERIFY(notice.applicationModal);
+
+    // The game is over: further clicks change nothing.
+    const BoardCells final = form->CurrentGame().Board();
+    for (int column = 0; column < BoardSize; ++column)
+        for (int row = 0; row < BoardSize; ++row)
+            Play({column, row});
+    QCOMPARE(form->CurrentGame().Board(), final);
+    QCOMPARE(answerer.seen.size(), std::size_t{1});
+}
+
+void MainFormTest::passThenMoveThenUndoGoesOn()
+{
+    BoxAnswerer answerer;
+    Start();
+    for (const Cell cell : GreenPasses)
+        Play(cell);
+    QCOMPARE(answerer.seen.size(), std::size_t{1});
+    QCOMPARE(form->CurrentGame().Turn(), White);
+    QCOMPARE(Text("Edit2"), QStringLiteral("8"));
+    QCOMPARE(Text("Edit3"), QStringLiteral("4"));
+    const BoardCells passPosition = form->CurrentGame().Board();
+
+    Play({5, 2});  // white moves again
+    QVERIFY(form->CurrentGame().Board() != passPosition);
+    Undo();
+    QCOMPARE(form->CurrentGame().Board(), passPosition);
+    QCOMPARE(form->CurrentGame().Turn(), White);
+    QVERIFY(!UndoEnabled());
+    QCOMPARE(Text("Edit1"), QString());
+    QCOMPARE(Text("Edit2"), QStringLiteral("8"));
+
+    Play({5, 2});  // and the game goes on
+    QVERIFY(form->CurrentGame().Board() != passPosition);
+    QVERIFY(UndoEnabled());
+}
+
+void MainFormTest::hoverTexts()
+{
+    Hover(CellPoint(5, 3));
+    QCOMPARE(Text("Edit1"), QStringLiteral("緑番 ："));  // no game yet
+
+    Start();
+    QCOMPARE(Text("Edit1"), QStringLiteral("緑番 ："));  // Start leaves it alone
+    Hover(CellPoint(5, 3));
+    QCOMPARE(Text("Edit1"), QStringLiteral("緑番：\u30001"));
+    Hover(CellPoint(3, 3));  // occupied
+    QCOMPARE(Text("Edit1"), QStringLiteral("緑番：\u30000"));
+    Hover(CellPoint(0, 0));  // no move there
+    QCOMPARE(Text("Edit1"), QStringLiteral("緑番：\u30000"));
+    Hover(QPoint(52, 176));  // no dead band for hovers: column 0, row 3
+    QCOMPARE(Text("Edit1"), QStringLiteral("緑番：\u30000"));
+
+    Hover(CellPoint(5, 3));
+    Play({5, 3});
+    QCOMPARE(Text("Edit1"), QStringLiteral("緑番：\u30001"));  // a move does not write it
+    Hover(CellPoint(5, 4));
+    QCOMPARE(Text("Edit1"), QStringLiteral("白番：\u30001"));
+    Hover(QPoint(1000, 30));  // off the board
+    QCOMPARE(Text("Edit1"), QStringLiteral("白番：\u30001"));
+}
+
+void MainFormTest::everyMouseButtonPlays_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void MainFormTest::everyMouseButtonPlays()
+{
+    QFETCH(Qt::MouseButton, button);
+    Start();
+    Play({5, 3}, button);
+    QCOMPARE(Text("Edit2"), QStringLiteral("4"));
+    QCOMPARE(CellCentre(5, 3), Lime);
+}
+
+void MainFormTest::aDoubleClickPlaysOnce()
+{
+    Start();
+    DoubleClick(Image(), CellPoint(5, 3));
+    QCOMPARE(Text("Edit2"), QStringLiteral("4"));
+    QCOMPARE(Text("Edit3"), QStringLiteral("1"));
+    QCOMPARE(form->CurrentGame().Turn(), White);
+}
+
+void MainFormTest::anExceptionInAHandlerIsShownAndPlayGoesOn()
+{
+    BoxAnswerer answerer;
+    auto* start = Control<QPushButton>("Button1");
+    const auto connection =
+        connect(start, &QPushButton::clicked, form.get(), [] { throw std::runtime_error("the handler failed"); });
+    Start();
+    disconnect(connection);
+
+    QCOMPARE(answerer.seen.size(), std::size_t{1});
+    const SeenBox& box = answerer.seen.front();
+    QCOMPARE(box.text, QStringLiteral("the handler failed"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QCoreApplication::applicationName());
+    QCOMPARE(box.buttonCount, 1);
+    QVERIFY(box.hasOk);
+
+    // The game started before the failure, and play goes on.
+    Play({5, 3});
+    QCOMPARE(Text("Edit2"), QStringLiteral("4"));
+}
+
+void MainFormTest::positionsOffTheBoardWhileAButtonIsHeldChangeNothing()
+{
+    Start();
+    Play({5, 3});
+    Hover(CellPoint(5, 4));
+    const BoardCells before = form->CurrentGame().Board();
+    const QString turnText = Text("Edit1");
+
+    // The left button goes down on a grid line and stays down, so the image
+    // keeps getting every move and press, wherever the mouse goes.
+    Press(Image(), QPoint(51, 51));
+    const QPoint far[] = {{-500, -500}, {-1, 26},  {26, -1},   {407, 26},  {447, 226}, {26, 430},
+                          {457, 457},   {1000, 0}, {0, 1000},  {-43, -43}, {403, 403}, {999, 999}};
+    for (const QPoint position : far) {
+        MoveTo(Image(), position, Qt::LeftButton);
+        Press(Image(), position, Qt::RightButton, Qt::LeftButton);
+        Release(Image(), position, Qt::RightButton, Qt::LeftButton);
+        Press(Image(), position, Qt::MiddleButton, Qt::LeftButton);
+        Release(Image(), position, Qt::MiddleButton, Qt::LeftButton);
+    }
+    Release(Image(), QPoint(-500, -500));
+
+    QCOMPARE(form->CurrentGame().Board(), before);
+    QCOMPARE(Text("Edit1"), turnText);
+    QCOMPARE(Text("Edit2"), QStringLiteral("4"));
+    QCOMPARE(Text("Edit3"), QStringLiteral("1"));
+}
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    MainFormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_form.moc"
