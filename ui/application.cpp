@@ -2,9 +2,14 @@
 
 #include <QMessageBox>
 
+#include "fonts.h"
+
 namespace wixa {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setFont(JapaneseFont(FormFontPixels));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +12,7 @@
 
 #include "board_image.h"
 #include "cell_from_point.h"
+#include "fonts.h"
 #include "texts.h"
 
 namespace wixa {
@@ -30,16 +33,13 @@ constexpr QRect Edit3Rect{160, 452, 41, 25};
 constexpr QRect Edit4Rect{232, 452, 145, 25};
 constexpr QRect Button3Rect{246, 8, 41, 25};
 
-constexpr int FormFontPixels = 12;
-constexpr int EditFontPixels = 17;
-
-QFont JapaneseFont(int pixelSize)
+// The icon is a PNG, which Qt reads itself: with the format fixed it does not
+// load and probe every image plugin first, which start-up would pay for.
+QIcon LoadIcon()
 {
-    QFont font;
-    // Qt falls back per glyph to any face with Japanese glyphs after these.
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
-    font.setPixelSize(pixelSize);
-    return font;
+    QImageReader reader(QStringLiteral(":/icons/wixa.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 template <typename Widget>
@@ -83,7 +83,7 @@ TForm1::TForm1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts::Caption);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/wixa.png")));
+    setWindowIcon(LoadIcon());
     setFont(JapaneseFont(FormFontPixels));
     move(FormPosition);
     // Without a frame reported yet the client area takes the whole outer

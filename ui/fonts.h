@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QFont>
+
+namespace wixa {
+
+// The program's one face, by family list: the classic Japanese UI font where
+// it exists, then IPA's proportional Gothic; Qt falls back per glyph to any
+// face with Japanese glyphs after these. Using it as the application font
+// too means the board's texts load no second face at start-up.
+inline QFont JapaneseFont(int pixelSize)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+constexpr int FormFontPixels = 12;
+constexpr int EditFontPixels = 17;
+
+}  // namespace wixa
