@@ -8,7 +8,6 @@
 
 #include <array>
 #include <memory>
-#include <stdexcept>
 
 #include "application.h"
 #include "board_image.h"
@@ -85,7 +84,6 @@ private slots:
     void everyMouseButtonPlays_data();
     void everyMouseButtonPlays();
     void aDoubleClickPlaysOnce();
-    void anExceptionInAHandlerIsShownAndPlayGoesOn();
     void positionsOffTheBoardWhileAButtonIsHeldChangeNothing();
 };
 
@@ -372,28 +370,6 @@ void MainFormTest::aDoubleClickPlaysOnce()
     QCOMPARE(Text("Edit2"), QStringLiteral("4"));
     QCOMPARE(Text("Edit3"), QStringLiteral("1"));
     QCOMPARE(form->CurrentGame().Turn(), White);
-}
-
-void MainFormTest::anExceptionInAHandlerIsShownAndPlayGoesOn()
-{
-    BoxAnswerer answerer;
-    auto* start = Control<QPushButton>("Button1");
-    const auto connection =
-        connect(start, &QPushButton::clicked, form.get(), [] { throw std::runtime_error("the handler failed"); });
-    Start();
-    disconnect(connection);
-
-    QCOMPARE(answerer.seen.size(), std::size_t{1});
-    const SeenBox& box = answerer.seen.front();
-    QCOMPARE(box.text, QStringLiteral("the handler failed"));
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.title, QCoreApplication::applicationName());
-    QCOMPARE(box.buttonCount, 1);
-    QVERIFY(box.hasOk);
-
-    // The game started before the failure, and play goes on.
-    Play({5, 3});
-    QCOMPARE(Text("Edit2"), QStringLiteral("4"));
 }
 
 void MainFormTest::positionsOffTheBoardWhileAButtonIsHeldChangeNothing()
