@@ -1,0 +1,718 @@
+#!/usr/bin/env python3
+"""Plays the real wixa executable in a private X server, the way a person does.
+
+Each scenario starts its own Xvfb (no window manager), launches wixa on it,
+clicks the Start button and board cells with the pointer, looks at the board
+in screenshots of the window, reads the text fields through the clipboard
+(click, Ctrl+A, Ctrl+C), answers the pass notice by clicking its OK button
+and finally closes the game with its Close button, expecting exit status 0.
+
+What the board must show after every step comes from a small model of the
+game kept here, independent of the program's own code; the scenarios add
+the facts known from games worked out by hand (counts, results, markers).
+
+    play.py --wixa PATH --out DIR SCENARIO...   run scenarios (all by default)
+    play.py --wixa PATH --update-docs           refresh docs/screenshot.png
+
+Needs Xvfb, xdotool, xclip and ImageMagick's import; python3 standard
+library only.
+"""
+
+import argparse
+import ctypes
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+TITLE = "WIXAヌポカミ"
+NOTICE_TITLE = "確認"
+GREEN_WINS = "緑の勝ちです。"
+WHITE_WINS = "白の勝ちです。"
+DRAW = "引き分けです。"
+TURN_PREFIX = {-1: "緑番：\u3000", 1: "白番：\u3000"}
+
+# Where the form puts its window and controls (client-area pixels).
+FORM_GEOMETRY = (192, 114, 427, 519)
+BOARD = (8, 40)
+START = (8, 8, 75, 25)
+CLOSE = (336, 8, 75, 25)
+UNDO = (246, 8, 41, 25)
+TURN_FIELD = (140, 8, 97, 25)
+GREEN_FIELD = (72, 452, 41, 25)
+WHITE_FIELD = (160, 452, 41, 25)
+RESULT_FIELD = (232, 452, 145, 25)
+
+LIME = (0, 255, 0)
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+BLUE = (0, 0, 255)
+NAVY = (0, 0, 128)  # the "WIXA" watermark behind the grid
+BOARD_BACKGROUND = (BLUE, NAVY)
+
+GREEN, EMPTY, WHITE_SIDE = -1, 0, 1
+SIDE_NAME = {GREEN: "green", WHITE_SIDE: "white"}
+DISC_FILL = {GREEN: LIME, WHITE_SIDE: WHITE}
+DISC_OUTLINE = {GREEN: WHITE, WHITE_SIDE: BLACK}
+
+WAIT = 20.0  # seconds: generous for a sanitizer build on a busy machine
+
+REPO = Path(__file__).resolve().parents[2]
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=WAIT, interval=0.05):
+    """Polls probe() until it returns something truthy; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------- the model
+
+DIRECTIONS = [(dc, dr) for dc in (-1, 0, 1) for dr in (-1, 0, 1) if (dc, dr) != (0, 0)]
+
+
+def flips(board, side, column, row):
+    """The discs that side would turn by moving at (column, row)."""
+    if board[column][row] != EMPTY:
+        return []
+    turned = []
+    for dc, dr in DIRECTIONS:
+        line = []
+        c, r = column + dc, row + dr
+        while 0 <= c < 8 and 0 <= r < 8 and board[c][r] == -side:
+            line.append((c, r))
+            c, r = c + dc, r + dr
+        if line and 0 <= c < 8 and 0 <= r < 8 and board[c][r] == side:
+            turned += line
+    return turned
+
+
+def legal_moves(board, side):
+    return [(c, r) for c in range(8) for r in range(8) if flips(board, side, c, r)]
+
+
+def copy_board(board):
+    return [list(column) for column in board]
+
+
+class Model:
+    """What a player expects to see: discs, markers, counts, result, turn."""
+
+    def __init__(self):
+        self.board = [[EMPTY] * 8 for _ in range(8)]
+        self.turn = EMPTY
+        self.markers = {}
+        self.result = ""
+        self.saved = self.undo_to = None
+        self.undo_enabled = False
+
+    def counts(self):
+        cells = [cell for column in self.board for cell in column]
+        return cells.count(GREEN), cells.count(WHITE_SIDE)
+
+    def decide(self, final):
+        green, white = self.counts()
+        if final or green + white == 64 or green == 0 or white == 0:
+            self.result = GREEN_WINS if green > white else WHITE_WINS if white > green else DRAW
+
+    def mark_single_move(self):
+        moves = legal_moves(self.board, self.turn)
+        if len(moves) == 1:
+            self.markers[moves[0]] = self.turn
+        return bool(moves)
+
+    def start(self):
+        self.board = [[EMPTY] * 8 for _ in range(8)]
+        self.board[3][3] = self.board[4][4] = GREEN
+        self.board[4][3] = self.board[3][4] = WHITE_SIDE
+        self.turn = GREEN
+        self.markers = {}
+        self.result = ""
+        self.undo_enabled = False
+        self.saved = (copy_board(self.board), self.turn)
+
+    def play(self, column, row):
+        """Returns None for a click the game ignores, else whether a pass follows."""
+        turned = flips(self.board, self.turn, column, row)
+        if self.turn == EMPTY or not turned:
+            return None
+        for c, r in turned + [(column, row)]:
+            self.board[c][r] = self.turn
+            self.markers.pop((c, r), None)
+        self.decide(final=False)
+        self.turn = -self.turn
+        if sum(self.counts()) == 64:
+            return False
+        self.undo_to, self.saved = self.saved, (copy_board(self.board), self.turn)
+        self.undo_enabled = True
+        if self.mark_single_move():
+            return False
+        # The side to move passes and the other side goes on; Undo after the
+        # next move comes back here with the side that really moves.
+        self.turn = -self.turn
+        self.saved = (copy_board(self.board), self.turn)
+        if not self.mark_single_move():
+            self.decide(final=True)
+        return True
+
+    def undo(self):
+        if not self.undo_enabled:
+            return
+        board, self.turn = self.undo_to
+        self.board = copy_board(board)
+        self.markers = {}
+        self.undo_enabled = False
+        self.saved = (copy_board(self.board), self.turn)
+
+    def picture(self):
+        """Cell codes as read off a screenshot: G/W disc, g/w marker, . empty."""
+        rows = []
+        for r in range(8):
+            line = ""
+            for c in range(8):
+                side = self.board[c][r]
+                if side:
+                    line += "G" if side == GREEN else "W"
+                elif (c, r) in self.markers:
+                    line += "g" if self.markers[(c, r)] == GREEN else "w"
+                else:
+                    line += "."
+            rows.append(line)
+        return rows
+
+
+# -------------------------------------------------------------- screenshots
+
+class Shot:
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+    def save_png(self, path):
+        stride = 3 * self.width
+        raw = b"".join(b"\0" + self.pixels[y * stride:(y + 1) * stride] for y in range(self.height))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                               + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def parse_ppm(data):
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+    if magic != b"P6" or maxval != 255:
+        raise Failure(f"unexpected image format {magic!r} with maximum {maxval}")
+    pixels = data[pos + 1:pos + 1 + 3 * width * height]
+    return Shot(width, height, pixels)
+
+
+# ------------------------------------------------------------- the session
+
+def die_with_parent():
+    """Runs in the child: take the child down if this script dies, however."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+class Session:
+    """A private X server with wixa running on it."""
+
+    def __init__(self, wixa, out, name):
+        self.wixa, self.out, self.name = wixa, Path(out), name
+        self.processes = []
+        self.shots = 0
+        self.xvfb = self.game = None
+
+    # --- processes
+
+    def spawn(self, argv, **kwargs):
+        process = subprocess.Popen(argv, preexec_fn=die_with_parent, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def __enter__(self):
+        for old in self.out.glob(f"{self.name}-*"):
+            old.unlink()
+        read_end, write_end = os.pipe()
+        self.xvfb_log = open(self.out / f"{self.name}-xvfb.log", "wb")
+        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                                "-nolisten", "tcp", "-noreset"],
+                               pass_fds=(write_end,), stdout=self.xvfb_log, stderr=subprocess.STDOUT)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not report a display number")
+        self.env = dict(os.environ, DISPLAY=f":{number}", QT_QPA_PLATFORM="xcb")
+        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
+            self.env.pop(name, None)
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.xvfb_log.close()
+        return False
+
+    def run(self, *argv, input=None, check=True):
+        result = subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=WAIT)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def windows(self, name):
+        result = self.run("xdotool", "search", "--onlyvisible", "--name", name, check=False)
+        return result.stdout.decode().split()
+
+    def geometry(self, window):
+        info = {}
+        for line in self.run("xwininfo", "-id", window).stdout.decode().splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                int(info["Width"]), int(info["Height"]))
+
+    def launch(self):
+        self.game_log = open(self.out / f"{self.name}-wixa.log", "wb")
+        env = dict(self.env)
+        # For sanitizer builds: libdbus, reached by Qt's platform code, keeps
+        # a buffer it never frees; wixa's own leaks are still reported.
+        suppressions = Path(__file__).with_name("lsan.supp")
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+        self.game = self.spawn([self.wixa], env=env, stdout=self.game_log, stderr=subprocess.STDOUT)
+
+        def found():
+            if self.game.poll() is not None:
+                raise Failure(f"wixa exited early with status {self.game.returncode}")
+            return self.windows(TITLE)
+        windows = wait_for("the wixa window", found)
+        if len(windows) != 1:
+            raise Failure(f"expected one wixa window, found {windows}")
+        self.window = windows[0]
+        self.origin = self.geometry(self.window)
+        if self.origin != FORM_GEOMETRY:
+            raise Failure(f"window at {self.origin}, expected {FORM_GEOMETRY}")
+        title = self.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
+        log(f"window {self.window} {title!r} at {self.origin}")
+
+    # --- looking
+
+    def grab(self, window=None):
+        data = self.run("import", "-window", window or self.window, "-depth", "8", "ppm:-").stdout
+        return parse_ppm(data)
+
+    def keep(self, shot, what):
+        self.shots += 1
+        path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
+        shot.save_png(path)
+        return path
+
+    # --- acting
+
+    def click_at(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def click_control(self, rect):
+        x, y, w, h = rect
+        self.click_at(self.origin[0] + x + w // 2, self.origin[1] + y + h // 2)
+
+    def board_point(self, column, row):
+        return (self.origin[0] + BOARD[0] + 50 * column + 26, self.origin[1] + BOARD[1] + 50 * row + 26)
+
+    def click_cell(self, column, row):
+        self.click_at(*self.board_point(column, row))
+
+    def hover_cell(self, column, row):
+        # Two positions inside the cell, so the last one is a real move.
+        x, y = self.board_point(column, row)
+        self.run("xdotool", "mousemove", str(x - 3), str(y - 3))
+        self.run("xdotool", "mousemove", str(x), str(y))
+
+    def read_field(self, rect):
+        """The text of an edit field, copied out through the clipboard."""
+        # Reap the clipboard owners of earlier reads: each left when wixa took over.
+        self.processes = [process for process in self.processes if process.poll() is None]
+        sentinel = f"<nothing copied {time.monotonic()}>"
+        owner = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
+                           stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner.stdin.write(sentinel.encode())
+        owner.stdin.close()
+        wait_for("the clipboard to hold the marker text",
+                 lambda: self.run("xclip", "-o", "-selection", "clipboard", check=False).stdout == sentinel.encode())
+        self.click_control(rect)
+        self.run("xdotool", "key", "ctrl+a", "ctrl+c")
+
+        def copied():
+            text = self.run("xclip", "-o", "-selection", "clipboard", check=False).stdout.decode()
+            return text != sentinel and (text,)
+        return wait_for(f"a copy from the field at {rect}", copied)[0]
+
+
+def log(text):
+    print(text, flush=True)
+
+
+# ---------------------------------------------------------------- checking
+
+def classify(shot, column, row):
+    """The cell as seen: 'G'/'W' disc, 'g'/'w' marker, '.' empty, '?' else."""
+    x0, y0 = BOARD[0] + 50 * column + 26, BOARD[1] + 50 * row + 26
+    centre = shot.at(x0, y0)
+    ring = [shot.at(x0 + dx, y0 + dy) for dx, dy in ((10, 0), (-10, 0), (0, 10), (0, -10), (8, 8), (-8, -8))]
+    if all(p in BOARD_BACKGROUND for p in ring):
+        if centre in BOARD_BACKGROUND:
+            return "."
+        return {LIME: "g", WHITE: "w"}.get(centre, "?")
+    if centre == LIME and all(p == LIME for p in ring):
+        return "G"
+    if centre == WHITE and all(p == WHITE for p in ring):
+        return "W"
+    return "?"
+
+
+def seen_board(shot):
+    return ["".join(classify(shot, c, r) for c in range(8)) for r in range(8)]
+
+
+def show_boards(seen, expected):
+    return "\n".join(f"  {s}   {e}" for s, e in zip(["seen", *seen], ["expected", *expected]))
+
+
+def field_is_blank(shot, rect):
+    """No text in the field: nothing on its inside but, at most, the one
+    pixel wide text cursor."""
+    x, y, w, h = rect
+    inside = [(i, shot.at(x + i, y + j)) for i in range(4, w - 4) for j in range(5, h - 5)]
+    colours = [pixel for _, pixel in inside]
+    base = max(set(colours), key=colours.count)
+    return len({i for i, pixel in inside if pixel != base}) <= 1
+
+
+def undo_looks_enabled(shot):
+    """An enabled button writes its caption in dark ink, a disabled one in grey."""
+    x, y, w, h = UNDO
+    darkest = min(sum(shot.at(x + i, y + j)) for i in range(4, w - 4) for j in range(4, h - 4))
+    return darkest < 300
+
+
+class Player:
+    """Runs a scenario's steps against the game and the model side by side."""
+
+    def __init__(self, session):
+        self.s = session
+        self.model = Model()
+
+    def expect_board(self, what):
+        expected = self.model.picture()
+        last = {}
+
+        def matches():
+            shot = self.s.grab()
+            last["shot"], last["seen"] = shot, seen_board(shot)
+            return last["seen"] == expected
+        try:
+            wait_for(f"the board after {what}", matches, timeout=WAIT / 2)
+        except Failure:
+            path = self.s.keep(last["shot"], "mismatch")
+            raise Failure(f"board after {what} differs ({path}):\n{show_boards(last['seen'], expected)}")
+        if self.s.windows(f"^{NOTICE_TITLE}$"):
+            raise Failure(f"a pass notice is open after {what}, none was due")
+        self.s.keep(last["shot"], what.replace(" ", "-").replace(",", "-"))
+        return last["shot"]
+
+    def expect_fields(self, what):
+        green, white = self.model.counts()
+        shot = self.s.grab()
+        if self.model.undo_enabled != undo_looks_enabled(shot):
+            raise Failure(f"Undo should be {'enabled' if self.model.undo_enabled else 'disabled'} after {what}")
+        if not self.model.result and not field_is_blank(shot, RESULT_FIELD):
+            raise Failure(f"the result field shows text after {what}, with no result yet")
+        texts = {"green count": (GREEN_FIELD, str(green)), "white count": (WHITE_FIELD, str(white))}
+        if self.model.result:
+            texts["result"] = (RESULT_FIELD, self.model.result)
+        for name, (rect, expected) in texts.items():
+            text = self.s.read_field(rect)
+            if text != expected:
+                raise Failure(f"{name} after {what}: {text!r}, expected {expected!r}")
+
+    def answer_notice(self, what):
+        notices = wait_for(f"the pass notice after {what}", lambda: self.s.windows(f"^{NOTICE_TITLE}$"))
+        if len(notices) != 1:
+            raise Failure(f"expected one pass notice, found {notices}")
+        notice = notices[0]
+        name = self.s.run("xdotool", "getwindowname", notice).stdout.decode().strip()
+        if name != NOTICE_TITLE:
+            raise Failure(f"notice titled {name!r}")
+        self.s.keep(self.s.grab("root"), "pass-notice")
+        x, y, _, _ = self.s.geometry(notice)
+        left, top, right, bottom = ok_button(self.s.grab(notice))
+        log(f"  pass notice {notice}: OK button at ({left},{top})-({right},{bottom})")
+        self.s.click_at(x + (left + right) // 2, y + (top + bottom) // 2)
+        wait_for("the pass notice to close", lambda: not self.s.windows(f"^{NOTICE_TITLE}$"))
+
+    # --- steps
+
+    def start(self):
+        self.s.click_control(START)
+        self.model.start()
+        self.expect_board("Start")
+
+    def play(self, column, row):
+        what = f"move {SIDE_NAME[self.model.turn]} {column},{row}"
+        passes = self.model.play(column, row)
+        if passes is None:
+            raise Failure(f"scenario error: {what} is no legal move")
+        self.s.click_cell(column, row)
+        if passes:
+            self.answer_notice(what)
+        shot = self.expect_board(what)
+        self.expect_fields(what)
+        return shot
+
+    def ignored(self, column, row):
+        """A click the game must not take: nothing on the board changes."""
+        before = self.s.grab()
+        if self.model.play(column, row) is not None:
+            raise Failure(f"scenario error: {column},{row} is a legal move")
+        self.s.click_cell(column, row)
+        self.expect_fields(f"ignored click on {column},{row}")  # the click has been handled by now
+        after = self.s.grab()
+        if seen_board(after) != seen_board(before):
+            raise Failure(f"ignored click on {column},{row} changed the board")
+
+    def undo(self):
+        self.s.click_control(UNDO)
+        self.model.undo()
+        self.expect_board("Undo")
+        self.expect_fields("Undo")
+        if not field_is_blank(self.s.grab(), TURN_FIELD):
+            raise Failure("the turn field still shows text after Undo")
+
+    def turn(self, column, row):
+        """Hovering a cell shows the side to move and how many discs it would turn."""
+        self.s.hover_cell(column, row)
+        expected = TURN_PREFIX[self.model.turn] + str(len(flips(self.model.board, self.model.turn, column, row)))
+        text = self.s.read_field(TURN_FIELD)
+        if text != expected:
+            raise Failure(f"turn field over {column},{row}: {text!r}, expected {expected!r}")
+
+    def close(self):
+        self.s.click_control(CLOSE)
+        try:
+            status = self.s.game.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("wixa did not exit after Close")
+        if status != 0:
+            raise Failure(f"wixa exited with status {status}")
+        log("  wixa exited with status 0")
+
+
+def ok_button(shot):
+    """The OK button's box in a notice screenshot: the lowest band of
+    anything drawn on the notice's plain background."""
+    counts = {}
+    for i in range(0, len(shot.pixels), 3):
+        pixel = shot.pixels[i:i + 3]
+        counts[pixel] = counts.get(pixel, 0) + 1
+    background = max(counts, key=counts.get)
+    margin = 2
+    drawn_rows = [y for y in range(margin, shot.height - margin)
+                  if any(shot.pixels[3 * (y * shot.width + x):3 * (y * shot.width + x) + 3] != background
+                         for x in range(margin, shot.width - margin))]
+    if not drawn_rows:
+        raise Failure("the pass notice is blank")
+    bottom = drawn_rows[-1]
+    top = bottom
+    while top - 1 in drawn_rows:
+        top -= 1
+    if top == drawn_rows[0]:
+        raise Failure("the pass notice shows no button apart from its text")
+    columns = [x for x in range(margin, shot.width - margin)
+               if any(shot.at(x, y) != tuple(background) for y in range(top, bottom + 1))]
+    return columns[0], top, columns[-1], bottom
+
+
+# ---------------------------------------------------------------- scenarios
+
+def first_move(p):
+    p.start()
+    p.turn(5, 3)
+    shot = p.play(5, 3)
+    for cell in ((4, 3), (5, 3)):
+        if classify(shot, *cell) != "G":
+            raise Failure(f"cell {cell} is not green after the first move")
+    expect_counts(p, 4, 1)
+    p.turn(2, 4)
+    p.ignored(0, 0)
+    p.close()
+
+
+def whole_game(p):
+    p.start()
+    for cell in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
+        p.play(*cell)
+    p.play(1, 6)  # wipes white out: the notice, then nobody can move
+    expect_counts(p, 13, 0)
+    expect_result(p, GREEN_WINS)
+    p.ignored(0, 0)
+    p.turn(0, 0)
+    p.close()
+
+
+def pass_then_undo(p):
+    p.start()
+    for cell in ((2, 4), (2, 5), (2, 6), (1, 6), (4, 2), (2, 7), (0, 7)):
+        p.play(*cell)
+    p.play(0, 5)  # green has no move: the notice, and white goes again
+    expect_counts(p, 8, 4)
+    if len(legal_moves(p.model.board, WHITE_SIDE)) != 2:
+        raise Failure("scenario error: white should have two moves after the pass")
+    p.turn(5, 2)
+    after_pass = p.s.grab()
+    p.play(5, 2)
+    p.undo()
+    if seen_board(p.s.grab()) != seen_board(after_pass):
+        raise Failure("Undo did not bring back the position of the pass")
+    p.turn(5, 2)
+    p.ignored(3, 3)
+    p.play(5, 2)
+    p.close()
+
+
+def single_move_marker(p):
+    p.start()
+    for cell in ((2, 4), (4, 5), (5, 6), (2, 2)):
+        p.play(*cell)
+    shot = p.play(4, 2)
+    expect_marker(shot, WHITE_SIDE, 5, 5)
+    # The picture for the docs: no field selected, the pointer on the marker.
+    p.s.click_control(TURN_FIELD)
+    p.s.run("xdotool", "key", "shift+Tab")
+    p.s.hover_cell(5, 5)
+    p.s.keep(p.s.grab(), DOCS_SHOT)
+    p.turn(5, 5)
+    p.play(5, 5)  # the disc covers the marker
+    p.close()
+
+
+def expect_counts(p, green, white):
+    seen = (p.s.read_field(GREEN_FIELD), p.s.read_field(WHITE_FIELD))
+    if seen != (str(green), str(white)):
+        raise Failure(f"counts {seen}, expected {(green, white)}")
+
+
+def expect_result(p, text):
+    seen = p.s.read_field(RESULT_FIELD)
+    if seen != text:
+        raise Failure(f"result {seen!r}, expected {text!r}")
+
+
+def expect_marker(shot, side, column, row):
+    """A 13-pixel dot in the middle of the cell: outline at 20 and 32, fill
+    between, the board's blue just outside, across and down."""
+    x0, y0 = BOARD[0] + 50 * column, BOARD[1] + 50 * row
+    for along in ("across", "down"):
+        def pixel(offset):
+            return shot.at(x0 + offset, y0 + 26) if along == "across" else shot.at(x0 + 26, y0 + offset)
+        checks = [(19, BOARD_BACKGROUND), (20, (DISC_OUTLINE[side],)), (32, (DISC_OUTLINE[side],)),
+                  (33, BOARD_BACKGROUND)] + [(i, (DISC_FILL[side],)) for i in range(22, 31)]
+        for offset, allowed in checks:
+            if pixel(offset) not in allowed:
+                raise Failure(f"marker on {column},{row} {along} at {offset}: {pixel(offset)}, expected one of {allowed}")
+
+
+SCENARIOS = {
+    "first-move": first_move,
+    "whole-game": whole_game,
+    "pass-then-undo": pass_then_undo,
+    "single-move-marker": single_move_marker,
+}
+DOCS_SCENARIO, DOCS_SHOT = "single-move-marker", "screenshot"
+
+
+def run(wixa, out, name):
+    log(f"== {name}")
+    with Session(wixa, out, name) as session:
+        session.launch()
+        SCENARIOS[name](Player(session))
+    log(f"== {name}: passed")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--wixa", required=True, help="the wixa executable")
+    parser.add_argument("--out", help="folder for screenshots and logs (default: a temporary one)")
+    parser.add_argument("--update-docs", action="store_true",
+                        help="play the marker game and copy its window screenshot to docs/screenshot.png")
+    parser.add_argument("scenarios", nargs="*", metavar="SCENARIO", help=", ".join(SCENARIOS))
+    args = parser.parse_args()
+    unknown = [name for name in args.scenarios if name not in SCENARIOS]
+    if unknown:
+        parser.error(f"unknown scenario {', '.join(unknown)}")
+
+    # Let a terminating signal unwind, so every process is cleaned up.
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(sig, lambda number, frame: sys.exit(128 + number))
+
+    with tempfile.TemporaryDirectory(prefix="wixa-e2e-") as scratch:
+        out = Path(args.out or scratch)
+        out.mkdir(parents=True, exist_ok=True)
+        names = [DOCS_SCENARIO] if args.update_docs else (args.scenarios or list(SCENARIOS))
+        try:
+            for name in names:
+                run(os.path.abspath(args.wixa), out, name)
+        except Failure as failure:
+            kept = "" if args.out else " (removed: pass --out to keep them)"
+            log(f"FAILED: {failure}\nscreenshots and logs in {out}{kept}")
+            return 1
+        if args.update_docs:
+            shot = next(out.glob(f"{DOCS_SCENARIO}-*-{DOCS_SHOT}.png"))
+            target = REPO / "docs" / "screenshot.png"
+            target.parent.mkdir(exist_ok=True)
+            shutil.copyfile(shot, target)
+            log(f"copied {shot.name} to {target}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
