@@ -13,6 +13,10 @@ inline QFont JapaneseFont(int pixelSize)
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
     font.setPixelSize(pixelSize);
+    // The Japanese faces' hinting programs are large: running them reads
+    // about 1.5 MB more of the font file into memory at start-up, for glyphs
+    // that look as good without.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
