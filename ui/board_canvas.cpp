@@ -173,9 +173,9 @@ void BoardCanvas::Ellipse(QPainter& painter, int left, int top, int right, int b
 
 void BoardCanvas::TextOut(QPainter& painter, QPoint topLeft, const QString& text) const
 {
-    // The canvas keeps Qt's default face; glyphs it lacks (the kana of the
-    // title) come from Qt's per-glyph fallback. Aliased like the rest of the
-    // picture, so every pixel is one of the named colours.
+    // The canvas keeps the application's default face; glyphs it lacks come
+    // from Qt's per-glyph fallback. Aliased like the rest of the picture, so
+    // every pixel is one of the named colours.
     QFont font;
     font.setPixelSize(PixelsForPoints(fontPoints_));
     font.setStyleStrategy(QFont::NoAntialias);

@@ -25,6 +25,17 @@ inline BoardCells BoardFromRows(const std::array<std::string, BoardSize>& rows)
     return board;
 }
 
+inline const BoardCells StartPosition = BoardFromRows({
+    "........",
+    "........",
+    "........",
+    "...GW...",
+    "...WG...",
+    "........",
+    "........",
+    "........",
+});
+
 inline std::string RowsFromBoard(const BoardCells& board)
 {
     std::string text;

@@ -10,21 +10,11 @@ namespace wixa {
 namespace {
 
 using test::BoardFromRows;
+using test::StartPosition;
 using test::RecordingView;
 using test::RowsFromBoard;
 using test::StateAt;
 using Calls = std::vector<std::string>;
-
-const BoardCells StartPosition = BoardFromRows({
-    "........",
-    "........",
-    "........",
-    "...GW...",
-    "...WG...",
-    "........",
-    "........",
-    "........",
-});
 
 // Green's move at (1,0) leaves white, whose only disc sits beside a corner,
 // without a move; green then has exactly one, at (7,5).

@@ -7,6 +7,7 @@ namespace wixa {
 namespace {
 
 using test::BoardFromRows;
+using test::StartPosition;
 
 // One line along the top row, walked rightwards from the start cell (0, 0).
 struct LineCase {
@@ -83,17 +84,6 @@ TEST(CountFlips, CodesOutsideOneToEightNameNoDirection)
     for (const int code : {0, 9, -1, 100})
         EXPECT_EQ(CountFlips(board, Green, code, 0, 0), 0) << "code " << code;
 }
-
-const BoardCells StartPosition = BoardFromRows({
-    "........",
-    "........",
-    "........",
-    "...GW...",
-    "...WG...",
-    "........",
-    "........",
-    "........",
-});
 
 TEST(Rules, StartPositionHasFourMovesForGreen)
 {
