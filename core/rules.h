@@ -19,7 +19,7 @@ constexpr int BoardSize = 8;
 constexpr int CellCount = BoardSize * BoardSize;
 
 // Board[column][row]; column 0 is the leftmost column, row 0 the top row.
-using BoardCells = std::array<std::array<int, BoardSize>, BoardSize>;
+using BoardCells = std::array<std::array<std::int8_t, BoardSize>, BoardSize>;
 
 struct Step {
     int column;
