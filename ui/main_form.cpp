@@ -1,12 +1,11 @@
 #include "main_form.h"
 
-#include <QFont>
 #include <QIcon>
 #include <QImageReader>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 
