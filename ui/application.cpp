@@ -8,6 +8,7 @@ namespace wixa {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    setApplicationVersion(QStringLiteral(WIXA_VERSION));
     setFont(JapaneseFont(FormFontPixels));
 }
 

@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
@@ -32,13 +33,20 @@ constexpr QRect Edit3Rect{160, 452, 41, 25};
 constexpr QRect Edit4Rect{232, 452, 145, 25};
 constexpr QRect Button3Rect{246, 8, 41, 25};
 
-// The icon is a PNG, which Qt reads itself: with the format fixed it does not
-// load and probe every image plugin first, which start-up would pay for.
+// The icon at every size built from its drawing, so the window system picks
+// a sharp one for the title bar, the taskbar and the switcher at any scale.
+// The PNGs are read with the format fixed: Qt then neither loads nor probes
+// every image plugin first, which start-up would pay for.
 QIcon LoadIcon()
 {
-    QImageReader reader(QStringLiteral(":/icons/wixa.png"), "png");
-    reader.setAutoDetectImageFormat(false);
-    return QIcon(QPixmap::fromImage(reader.read()));
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString& name : folder.entryList(QDir::Files)) {
+        QImageReader reader(folder.filePath(name), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    return icon;
 }
 
 template <typename Widget>

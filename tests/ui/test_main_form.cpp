@@ -211,8 +211,10 @@ void MainFormTest::formIsBuiltAsDesigned()
     QVERIFY(form->windowTitle().contains(QStringLiteral("Ver.1.0")));
     QCOMPARE(form->font().pixelSize(), 12);
     QVERIFY(form->font().families().contains(QStringLiteral("IPAPGothic")));
-    QVERIFY(!form->windowIcon().isNull());
-    QCOMPARE(form->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    // The icon comes drawn at every size a desktop asks for, none scaled.
+    const QList<QSize> iconSizes = form->windowIcon().availableSizes();
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
+        QVERIFY2(iconSizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
     QCOMPARE(form->pos(), QPoint(192, 114));
 
     // Created in the designed order.
