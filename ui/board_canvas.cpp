@@ -57,10 +57,9 @@ struct SplashLetter {
 
 }  // namespace
 
-BoardCanvas::BoardCanvas(qreal devicePixelRatio)
-    : image_(QSize(Side, Side) * devicePixelRatio, QImage::Format_RGB32)
+BoardCanvas::BoardCanvas()
+    : image_(Side, Side, QImage::Format_RGB32)
 {
-    image_.setDevicePixelRatio(devicePixelRatio);
     image_.fill(clWhite);
 }
 
@@ -165,8 +164,7 @@ void BoardCanvas::Ellipse(QPainter& painter, int left, int top, int right, int b
     painter.setPen(QPen(penColor_, penWidth_));
     painter.setBrush(brushColor_);
     // The pen is centred on the path, so the path runs half a pen width
-    // inside the box; the outline's outer edge then meets the box exactly,
-    // at any device pixel ratio.
+    // inside the box; the outline's outer edge then meets the box exactly.
     const qreal inset = penWidth_ / 2.0;
     painter.drawEllipse(QRectF(left + inset, top + inset, right - left - penWidth_, bottom - top - penWidth_));
 }

@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
-#include <QtGlobal>
 
 class QPainter;
 
@@ -26,9 +25,7 @@ class BoardCanvas {
 public:
     static constexpr int Side = 403;  // logical pixels: 8 cells of 50 plus a 3-pixel line
 
-    // The bitmap is backed at the device pixel ratio so it stays sharp on a
-    // scaled screen; every coordinate stays a logical one.
-    explicit BoardCanvas(qreal devicePixelRatio = 1.0);
+    BoardCanvas();
 
     void PaintBoard();
     void PaintDisc(int side, int column, int row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 
@@ -10,9 +11,18 @@ class QPaintEvent;
 
 namespace wixa {
 
+// The picture at a device pixel ratio: every logical pixel becomes a block of
+// device pixels, the edge between logical pixels e - 1 and e falling on device
+// pixel ceil(e * ratio). At 2 each pixel is 2 x 2; at 1.5 blocks of 1 and 2
+// alternate. No pixel is blended, so the scaled board shows only the
+// picture's own colours and every span keeps its logical place.
+QImage ScaleExactly(const QImage& picture, qreal ratio);
+
 // The board image `Image1`: owns the board canvas, copies its bitmap to the
 // screen 1:1 and reports mouse presses and moves in its own pixel
 // coordinates. The main form places it, paints through it and listens to it.
+// On a scaled screen it shows the picture scaled exactly, so the board looks
+// the same at every ratio, only larger.
 class BoardImage : public QWidget {
     Q_OBJECT
 
@@ -41,7 +51,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void PictureChanged();
+
     BoardCanvas canvas_;
+    QImage scaled_;  // the picture at the screen's ratio, when that is not 1
+    bool scaledStale_ = true;
 };
 
 }  // namespace wixa

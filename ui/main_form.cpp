@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QMoveEvent>
 #include <QShowEvent>
 
 #include "board_image.h"
@@ -92,10 +94,9 @@ TForm1::TForm1(QWidget* parent)
     setWindowTitle(texts::Caption);
     setWindowIcon(LoadIcon());
     setFont(JapaneseFont(FormFontPixels));
-    move(FormPosition);
     // Without a frame reported yet the client area takes the whole outer
-    // size; showEvent trims it once the window system tells the frame.
-    resize(FormOuterSize);
+    // size; the frame is trimmed off once the window system tells it.
+    PlaceWindow();
 
     Image1 = MakeControl<BoardImage>(this, "Image1");
     Image1->move(Image1Rect.topLeft());
@@ -127,16 +128,50 @@ TForm1::TForm1(QWidget* parent)
     Button3->setEnabled(false);
 }
 
+// The designed outer rectangle, pulled onto the screen's available area
+// where it would stick out, with the frame the window system reports (none
+// until a window manager has framed the window).
+void TForm1::PlaceWindow()
+{
+    const QRect client = geometry();
+    const QRect framed = frameGeometry();
+    const QMargins frame(client.left() - framed.left(), client.top() - framed.top(),
+                         framed.right() - client.right(), framed.bottom() - client.bottom());
+    QRect outer(FormPosition, FormOuterSize);
+    if (const QScreen* where = screen()) {
+        const QRect available = where->availableGeometry();
+        if (!available.contains(outer)) {
+            outer.setSize(outer.size().boundedTo(available.size()));
+            outer.moveLeft(qBound(available.left(), outer.left(), available.right() + 1 - outer.width()));
+            outer.moveTop(qBound(available.top(), outer.top(), available.bottom() + 1 - outer.height()));
+        }
+    }
+    // move() places the frame's corner, resize() sizes the client area.
+    move(outer.topLeft());
+    resize(outer.size().shrunkBy(frame));
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (sizedToFrame_ || event->spontaneous())
-        return;
-    sizedToFrame_ = true;
-    // Keep the designed outer size where the window system reports a frame.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    if (!frame.isEmpty())
-        resize(FormOuterSize - frame);
+    // Where the frame is known before the window shows, fit it now.
+    if (!placedInFrame_ && !event->spontaneous() && frameGeometry() != geometry()) {
+        placedInFrame_ = true;
+        PlaceWindow();
+    }
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // A window manager frames the window after it is mapped: X tells Qt the
+    // frame extents, then moves the client into the frame, and this move is
+    // the first event that sees the frame. Fit the designed outer size to it
+    // once; later moves and resizes are the user's.
+    if (!placedInFrame_ && event->spontaneous() && frameGeometry() != geometry()) {
+        placedInFrame_ = true;
+        PlaceWindow();
+    }
 }
 
 void TForm1::Button1Click()
@@ -226,6 +261,8 @@ void TForm1::NotifyPass()
 {
     QMessageBox box(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("PassNotice"));
+    // Some themes put a stock icon on dialog buttons; the notice shows none.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QMoveEvent;
 class QShowEvent;
 
 namespace wixa {
@@ -39,6 +40,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void Button1Click();
@@ -58,8 +60,10 @@ private:
     QLineEdit* Edit4;
     QPushButton* Button3;
 
+    void PlaceWindow();
+
     Game game_;
-    bool sizedToFrame_ = false;
+    bool placedInFrame_ = false;
 };
 
 }  // namespace wixa

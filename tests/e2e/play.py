@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plays the real wixa executable in a private X server, the way a person does.
 
-Each scenario starts its own Xvfb (no window manager), launches wixa on it,
+Each scenario starts its own Xvfb, bare or with openbox managing it, and
+at a Qt scale factor of 1 or more; launches wixa on it,
 clicks the Start button and board cells with the pointer, looks at the board
 in screenshots of the window, reads the text fields through the clipboard
 (click, Ctrl+A, Ctrl+C), answers the pass notice by clicking its OK button
@@ -11,15 +12,17 @@ What the board must show after every step comes from a small model of the
 game kept here, independent of the program's own code; the scenarios add
 the facts known from games worked out by hand (counts, results, markers).
 
-    play.py --wixa PATH --out DIR SCENARIO...   run scenarios (all by default)
+    play.py --wixa PATH --out DIR [--wm openbox] [--scale S] SCENARIO...
+                                                run scenarios (all by default)
     play.py --wixa PATH --update-docs           refresh docs/screenshot.png
 
-Needs Xvfb, xdotool, xclip and ImageMagick's import; python3 standard
-library only.
+Needs Xvfb, xdotool, xclip, xprop, xwininfo, ImageMagick's import and, for
+--wm, openbox; python3 standard library only.
 """
 
 import argparse
 import ctypes
+import math
 import os
 import shutil
 import signal
@@ -199,13 +202,25 @@ class Model:
 
 # -------------------------------------------------------------- screenshots
 
-class Shot:
-    def __init__(self, width, height, pixels):
-        self.width, self.height, self.pixels = width, height, pixels
+def device(logical, scale):
+    """The first device pixel of a logical one: Qt maps it back to that
+    logical pixel (device / scale, floored)."""
+    return math.ceil(logical * scale - 1e-9)
 
-    def at(self, x, y):
+
+class Shot:
+    """A screenshot in device pixels; at() reads it in logical pixels, from
+    the middle of each logical pixel's block."""
+
+    def __init__(self, width, height, pixels, scale=1.0):
+        self.width, self.height, self.pixels, self.scale = width, height, pixels, scale
+
+    def raw(self, x, y):
         i = 3 * (y * self.width + x)
         return tuple(self.pixels[i:i + 3])
+
+    def at(self, x, y):
+        return self.raw(int((x + 0.5) * self.scale), int((y + 0.5) * self.scale))
 
     def save_png(self, path):
         stride = 3 * self.width
@@ -251,8 +266,11 @@ def die_with_parent():
 class Session:
     """A private X server with wixa running on it."""
 
-    def __init__(self, wixa, out, name):
+    def __init__(self, wixa, out, name, wm=None, scale=1.0, screen=None):
         self.wixa, self.out, self.name = wixa, Path(out), name
+        self.wm, self.scale = wm, scale
+        # A scaled window needs room: 427 x 519 at 2 is about 854 x 1038.
+        self.screen = screen or ((1024, 768) if scale == 1 else (2560, 1600))
         self.processes = []
         self.shots = 0
         self.xvfb = self.game = None
@@ -269,7 +287,8 @@ class Session:
             old.unlink()
         read_end, write_end = os.pipe()
         self.xvfb_log = open(self.out / f"{self.name}-xvfb.log", "wb")
-        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+        screen = "{}x{}x24".format(*self.screen)
+        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                                 "-nolisten", "tcp", "-noreset"],
                                pass_fds=(write_end,), stdout=self.xvfb_log, stderr=subprocess.STDOUT)
         os.close(write_end)
@@ -280,7 +299,23 @@ class Session:
         self.env = dict(os.environ, DISPLAY=f":{number}", QT_QPA_PLATFORM="xcb")
         for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
             self.env.pop(name, None)
+        if self.scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(self.scale)
+        if self.wm:
+            self.start_window_manager()
         return self
+
+    def start_window_manager(self):
+        """Starts the window manager and waits until it owns the screen."""
+        self.wm_log = open(self.out / f"{self.name}-{self.wm}.log", "wb")
+        wm = self.spawn([self.wm], env=self.env, stdout=self.wm_log, stderr=subprocess.STDOUT)
+
+        def running():
+            if wm.poll() is not None:
+                raise Failure(f"{self.wm} exited with status {wm.returncode}")
+            result = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+            return "window id" in result.stdout.decode()
+        wait_for(f"{self.wm} to manage the screen", running)
 
     def __exit__(self, *exc):
         for process in reversed(self.processes):
@@ -330,16 +365,59 @@ class Session:
             raise Failure(f"expected one wixa window, found {windows}")
         self.window = windows[0]
         self.origin = self.geometry(self.window)
-        if self.origin != FORM_GEOMETRY:
-            raise Failure(f"window at {self.origin}, expected {FORM_GEOMETRY}")
         title = self.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
-        log(f"window {self.window} {title!r} at {self.origin}")
+        log(f"window {self.window} {title!r}: client {self.origin}")
+        self.check_outer_frame()
+
+    def frame_extents(self):
+        """The window manager's frame (left, right, top, bottom); none on bare X."""
+        text = self.run("xprop", "-id", self.window, "_NET_FRAME_EXTENTS").stdout.decode()
+        if "=" not in text:
+            return (0, 0, 0, 0)
+        return tuple(int(value) for value in text.split("=", 1)[1].split(","))
+
+    def check_outer_frame(self):
+        """The window's outer frame is the designed 427 x 519 at 192, 114, in
+        device pixels on a scaled screen (a pixel either way for rounding)."""
+        expected = self.expected_outer()
+        tolerance = 0 if self.scale == 1 else 1
+
+        def fits():
+            self.origin = self.geometry(self.window)
+            outer = self.outer(self.origin)
+            return all(abs(a - b) <= tolerance for a, b in zip(outer, expected)) and outer
+        try:
+            # Under a window manager the frame arrives after mapping, and the
+            # program then fits itself to it.
+            outer = wait_for("the outer frame", fits, timeout=WAIT / 4)
+        except Failure:
+            raise Failure(f"outer frame {self.outer(self.origin)} (frame extents {self.frame_extents()}), "
+                          f"expected {expected}")
+        log(f"  outer frame {outer}, frame extents {self.frame_extents()}")
+
+    def outer(self, client):
+        left, right, top, bottom = self.frame_extents()
+        x, y, width, height = client
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def expected_outer(self):
+        """The designed place, or where it sticks out of the screen, pulled in
+        to be wholly visible: as large as the screen allows, moved no further
+        than needed."""
+        x, y, width, height = (round(value * self.scale) for value in FORM_GEOMETRY)
+        screen_width, screen_height = self.screen
+        width, height = min(width, screen_width), min(height, screen_height)
+        x, y = max(0, min(x, screen_width - width)), max(0, min(y, screen_height - height))
+        return (x, y, width, height)
 
     # --- looking
 
     def grab(self, window=None):
         data = self.run("import", "-window", window or self.window, "-depth", "8", "ppm:-").stdout
-        return parse_ppm(data)
+        shot = parse_ppm(data)
+        if window is None:
+            shot.scale = self.scale
+        return shot
 
     def keep(self, shot, what):
         self.shots += 1
@@ -352,20 +430,29 @@ class Session:
     def click_at(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
+    def screen_point(self, x, y):
+        """The screen's device pixel for a logical pixel of the form."""
+        return (self.origin[0] + device(x, self.scale), self.origin[1] + device(y, self.scale))
+
     def click_control(self, rect):
         x, y, w, h = rect
-        self.click_at(self.origin[0] + x + w // 2, self.origin[1] + y + h // 2)
+        self.click_at(*self.screen_point(x + w // 2, y + h // 2))
 
     def board_point(self, column, row):
-        return (self.origin[0] + BOARD[0] + 50 * column + 26, self.origin[1] + BOARD[1] + 50 * row + 26)
+        return self.screen_point(BOARD[0] + 50 * column + 26, BOARD[1] + 50 * row + 26)
+
+    def press_board(self, x, y):
+        """A click at a pixel of the board image."""
+        self.click_at(*self.screen_point(BOARD[0] + x, BOARD[1] + y))
 
     def click_cell(self, column, row):
         self.click_at(*self.board_point(column, row))
 
     def hover_cell(self, column, row):
         # Two positions inside the cell, so the last one is a real move.
+        first = self.screen_point(BOARD[0] + 50 * column + 23, BOARD[1] + 50 * row + 23)
+        self.run("xdotool", "mousemove", str(first[0]), str(first[1]))
         x, y = self.board_point(column, row)
-        self.run("xdotool", "mousemove", str(x - 3), str(y - 3))
         self.run("xdotool", "mousemove", str(x), str(y))
 
     def read_field(self, rect):
@@ -484,18 +571,54 @@ class Player:
         if name != NOTICE_TITLE:
             raise Failure(f"notice titled {name!r}")
         self.s.keep(self.s.grab("root"), "pass-notice")
-        x, y, _, _ = self.s.geometry(notice)
+        x, y, width, height = self.s.geometry(notice)
+        self.click_behind_notice((x, y, width, height))
         left, top, right, bottom = ok_button(self.s.grab(notice))
         log(f"  pass notice {notice}: OK button at ({left},{top})-({right},{bottom})")
         self.s.click_at(x + (left + right) // 2, y + (top + bottom) // 2)
         wait_for("the pass notice to close", lambda: not self.s.windows(f"^{NOTICE_TITLE}$"))
+
+    def click_behind_notice(self, notice):
+        """The notice is modal: a click on the board beside it, on a move the
+        side to move could make, plays nothing. The board is compared with
+        the model once the notice is closed."""
+        x, y, width, height = notice
+        margin = 30  # clear of a window manager's frame around the notice
+        board = self.model.board
+        cells = legal_moves(board, self.model.turn) + [(c, r) for r in range(8) for c in range(8) if not board[c][r]]
+        for cell in cells:
+            px, py = self.s.board_point(*cell)
+            if not (x - margin <= px < x + width + margin and y - margin <= py < y + height + margin):
+                log(f"  click on {cell} while the notice is open")
+                self.s.click_at(px, py)
+                return
+        raise Failure("the notice covers the whole board")
+
+    def check_scaled_grid(self, shot):
+        """On a scaled screen the grid is drawn at device pixels: along a row
+        through the first cells every pixel is black or blue, and each line
+        covers the device pixels of its three logical ones, ceil(e * scale)
+        for each edge e, with no blend at either side."""
+        scale = self.s.scale
+        y = device(BOARD[1] + 25, scale)
+        left = device(BOARD[0], scale)
+        seen = [shot.raw(left + x, y) for x in range(device(403, scale))]
+        expected = [BLUE] * len(seen)
+        for i in range(9):
+            for x in range(device(50 * i, scale), device(50 * i + 3, scale)):
+                expected[x] = BLACK
+        if seen != expected:
+            wrong = [x for x in range(len(seen)) if seen[x] != expected[x]]
+            raise Failure(f"scaled grid row: device pixels {wrong[:8]} are {[seen[x] for x in wrong[:8]]}")
 
     # --- steps
 
     def start(self):
         self.s.click_control(START)
         self.model.start()
-        self.expect_board("Start")
+        shot = self.expect_board("Start")
+        if self.s.scale != 1:
+            self.check_scaled_grid(shot)
 
     def play(self, column, row):
         what = f"move {SIDE_NAME[self.model.turn]} {column},{row}"
@@ -536,8 +659,28 @@ class Player:
         if text != expected:
             raise Failure(f"turn field over {column},{row}: {text!r}, expected {expected!r}")
 
-    def close(self):
-        self.s.click_control(CLOSE)
+    def press(self, x, y, cell=None):
+        """A press at a pixel of the board: on `cell`, which must play, or
+        in a dead band, which must change nothing."""
+        if cell is None:
+            before = self.s.grab()
+            self.s.press_board(x, y)
+            self.s.read_field(TURN_FIELD)  # a round trip: the press has been handled by now
+            if seen_board(self.s.grab()) != seen_board(before):
+                raise Failure(f"press at {x},{y} in a dead band changed the board")
+            return
+        if self.model.play(*cell) is None:
+            raise Failure(f"scenario error: {cell} is no legal move")
+        self.s.press_board(x, y)
+        self.expect_board(f"press at {x},{y}")
+        self.expect_fields(f"press at {x},{y}")
+
+    def close(self, through_window_manager=False):
+        if through_window_manager:
+            # The window manager's close action, as its title-bar button.
+            self.s.run("xdotool", "windowactivate", "--sync", self.s.window, "key", "alt+F4")
+        else:
+            self.s.click_control(CLOSE)
         try:
             status = self.s.game.wait(WAIT)
         except subprocess.TimeoutExpired:
@@ -568,7 +711,7 @@ def ok_button(shot):
     if top == drawn_rows[0]:
         raise Failure("the pass notice shows no button apart from its text")
     columns = [x for x in range(margin, shot.width - margin)
-               if any(shot.at(x, y) != tuple(background) for y in range(top, bottom + 1))]
+               if any(shot.raw(x, y) != tuple(background) for y in range(top, bottom + 1))]
     return columns[0], top, columns[-1], bottom
 
 
@@ -584,7 +727,7 @@ def first_move(p):
     expect_counts(p, 4, 1)
     p.turn(2, 4)
     p.ignored(0, 0)
-    p.close()
+    p.close(through_window_manager=bool(p.s.wm))
 
 
 def whole_game(p):
@@ -635,6 +778,20 @@ def single_move_marker(p):
     p.close()
 
 
+def dead_bands(p):
+    """Presses on both sides of the dead bands around cell (5, 3), green's
+    move: clicks count only from 7 to 47 pixels past the cell's grid line."""
+    p.start()
+    x0, y0 = 50 * 5, 50 * 3
+    for x, y in ((x0 + 6, y0 + 26), (x0 + 48, y0 + 26), (x0 + 26, y0 + 6), (x0 + 26, y0 + 48),
+                 (x0 + 2, y0 + 2), (x0 + 51, y0 + 26)):
+        p.press(x, y)
+    p.press(x0 + 7, y0 + 47, cell=(5, 3))
+    p.turn(5, 2)
+    p.press(x0 + 47, y0 - 50 + 7, cell=(5, 2))
+    p.close()
+
+
 def expect_counts(p, green, white):
     seen = (p.s.read_field(GREEN_FIELD), p.s.read_field(WHITE_FIELD))
     if seen != (str(green), str(white)):
@@ -666,16 +823,19 @@ SCENARIOS = {
     "whole-game": whole_game,
     "pass-then-undo": pass_then_undo,
     "single-move-marker": single_move_marker,
+    "dead-bands": dead_bands,
 }
 DOCS_SCENARIO, DOCS_SHOT = "single-move-marker", "screenshot"
 
 
-def run(wixa, out, name):
-    log(f"== {name}")
-    with Session(wixa, out, name) as session:
+def run(wixa, out, name, wm=None, scale=1.0, screen=None):
+    variant = "".join([f"-{wm}" if wm else "", f"-x{scale:g}" if scale != 1 else "",
+                       "-on-{}x{}".format(*screen) if screen else ""])
+    log(f"== {name}{variant}")
+    with Session(wixa, out, name + variant, wm=wm, scale=scale, screen=screen) as session:
         session.launch()
         SCENARIOS[name](Player(session))
-    log(f"== {name}: passed")
+    log(f"== {name}{variant}: passed")
 
 
 def main():
@@ -684,6 +844,9 @@ def main():
     parser.add_argument("--out", help="folder for screenshots and logs (default: a temporary one)")
     parser.add_argument("--update-docs", action="store_true",
                         help="play the marker game and copy its window screenshot to docs/screenshot.png")
+    parser.add_argument("--wm", choices=["openbox"], help="a window manager to run on the X server")
+    parser.add_argument("--scale", type=float, default=1.0, help="QT_SCALE_FACTOR for wixa (default 1)")
+    parser.add_argument("--screen", help="the X screen's size, WIDTHxHEIGHT (default: room for the window)")
     parser.add_argument("scenarios", nargs="*", metavar="SCENARIO", help=", ".join(SCENARIOS))
     args = parser.parse_args()
     unknown = [name for name in args.scenarios if name not in SCENARIOS]
@@ -694,13 +857,14 @@ def main():
     for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         signal.signal(sig, lambda number, frame: sys.exit(128 + number))
 
+    screen = tuple(int(n) for n in args.screen.split("x")) if args.screen else None
     with tempfile.TemporaryDirectory(prefix="wixa-e2e-") as scratch:
         out = Path(args.out or scratch)
         out.mkdir(parents=True, exist_ok=True)
         names = [DOCS_SCENARIO] if args.update_docs else (args.scenarios or list(SCENARIOS))
         try:
             for name in names:
-                run(os.path.abspath(args.wixa), out, name)
+                run(os.path.abspath(args.wixa), out, name, args.wm, args.scale, screen)
         except Failure as failure:
             kept = "" if args.out else " (removed: pass --out to keep them)"
             log(f"FAILED: {failure}\nscreenshots and logs in {out}{kept}")

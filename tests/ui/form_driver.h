@@ -70,6 +70,7 @@ struct SeenBox {
     QMessageBox::Icon icon;
     QList<QAbstractButton*>::size_type buttonCount;
     bool hasOk;
+    bool okHasIcon;
     bool applicationModal;
 };
 
@@ -94,7 +95,7 @@ private:
             return;
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size(), ok != nullptr,
-                        box->windowModality() == Qt::ApplicationModal});
+                        ok && !ok->icon().isNull(), box->windowModality() == Qt::ApplicationModal});
         if (ok)
             ok->click();
         else

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QString>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -323,18 +324,118 @@ TEST(BoardCanvas, WritesThePicturesForReview)
     EXPECT_TRUE(game.Image().save(QStringLiteral(WIXA_PICTURE_DIR "/board_midgame.png")));
 }
 
-TEST(BoardCanvas, HighDensityBitmapKeepsLogicalCoordinates)
+// --- the picture on a scaled screen -----------------------------------------
+
+struct ScaledSpan {
+    const char* name;
+    qreal ratio;
+    int logicalFirst;  // a span of the 1x picture along the board's first cell row
+    int logicalLast;
+    int deviceFirst;  // where it must land on the screen's pixels
+    int deviceLast;
+};
+
+void PrintTo(const ScaledSpan& span, std::ostream* out)
 {
-    BoardCanvas canvas(2.0);
-    EXPECT_EQ(canvas.Image().size(), QSize(806, 806));
-    EXPECT_EQ(canvas.Image().deviceIndependentSize(), QSizeF(403, 403));
+    *out << span.name;
+}
+
+class ScaledPicture : public testing::TestWithParam<ScaledSpan> {};
+
+// A mid-game picture: the grid, the border, discs in the corners, a marker.
+QImage MidgamePicture()
+{
+    BoardCanvas canvas;
     canvas.PaintBoard();
-    canvas.PaintDisc(White, 7, 7);
-    const std::optional<QRect> disc =
-        BoundsOf(canvas.Image(), QRect(QPoint(706, 706), QPoint(798, 798)), {clBlack, clWhite});
-    ASSERT_TRUE(disc.has_value());
-    // Logical pixels 355..397 become device pixels 710..795.
-    EXPECT_EQ(*disc, QRect(QPoint(710, 710), QPoint(795, 795)));
+    canvas.PaintDisc(Green, 0, 0);
+    canvas.PaintDisc(White, 7, 0);
+    canvas.PaintMarker(White, 3, 0);
+    return canvas.Image();
+}
+
+// Every device pixel of the span, and nothing just outside it, shows what
+// the 1x picture shows there; the row through the cells' middle carries the
+// grid, the border, both discs and the marker.
+TEST_P(ScaledPicture, SpansLandOnTheirDevicePixels)
+{
+    const ScaledSpan& span = GetParam();
+    const QImage picture = MidgamePicture();
+    const QImage scaled = ScaleExactly(picture, span.ratio);
+    EXPECT_EQ(scaled.devicePixelRatio(), span.ratio);
+    EXPECT_EQ(scaled.width(), qCeil(BoardCanvas::Side * span.ratio - 1e-9));
+
+    constexpr int Row = 25;  // logical
+    const QRgb colour = picture.pixel(span.logicalFirst, Row);
+    for (int x = span.logicalFirst; x <= span.logicalLast; ++x) {
+        ASSERT_EQ(picture.pixel(x, Row), colour) << "the span is one colour in the 1x picture";
+    }
+    const int deviceRowFirst = qCeil(Row * span.ratio - 1e-9);
+    const int deviceRowLast = qCeil((Row + 1) * span.ratio - 1e-9) - 1;
+    for (int y = deviceRowFirst; y <= deviceRowLast; ++y) {
+        for (int x = span.deviceFirst; x <= span.deviceLast; ++x) {
+            EXPECT_EQ(scaled.pixel(x, y), colour) << "device " << x << "," << y;
+        }
+        if (span.deviceFirst > 0) {
+            EXPECT_NE(scaled.pixel(span.deviceFirst - 1, y), colour) << "device " << span.deviceFirst - 1;
+        }
+        if (span.deviceLast + 1 < scaled.width()) {
+            EXPECT_NE(scaled.pixel(span.deviceLast + 1, y), colour) << "device " << span.deviceLast + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, ScaledPicture,
+    testing::Values(
+        // At 1 the picture is shown as painted.
+        ScaledSpan{"LeftBorderAt1", 1.0, 0, 2, 0, 2},
+        ScaledSpan{"GridLineAt1", 1.0, 100, 102, 100, 102},
+        ScaledSpan{"RightBorderAt1", 1.0, 400, 402, 400, 402},
+        // At 2 each logical pixel is 2 x 2: no line falls half a pixel off,
+        // and the border reaches the picture's last device pixel, 805.
+        ScaledSpan{"LeftBorderAt2", 2.0, 0, 2, 0, 5},
+        ScaledSpan{"GridLineAt2", 2.0, 50, 52, 100, 105},
+        ScaledSpan{"RightBorderAt2", 2.0, 400, 402, 800, 805},
+        ScaledSpan{"GreenDiscAt2", 2.0, 6, 46, 12, 93},
+        ScaledSpan{"MarkerAt2", 2.0, 171, 181, 342, 363},
+        ScaledSpan{"CellFillAt2", 2.0, 53, 99, 106, 199},
+        // At 1.5 the edges round up: e * 1.5 to the next whole device pixel.
+        ScaledSpan{"LeftBorderAt1.5", 1.5, 0, 2, 0, 4},
+        ScaledSpan{"GridLineAt1.5", 1.5, 50, 52, 75, 79},
+        ScaledSpan{"GridLine3At1.5", 1.5, 150, 152, 225, 229},
+        ScaledSpan{"RightBorderAt1.5", 1.5, 400, 402, 600, 604},
+        ScaledSpan{"WhiteDiscAt1.5", 1.5, 356, 396, 534, 595}),
+    [](const testing::TestParamInfo<ScaledSpan>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+// Blocks tile the scaled picture with no gap and no blend: every device pixel
+// is the 1x pixel whose block holds it, so only the picture's own colours show.
+TEST(ScaledPicture, IsTheOneTimesPictureInBlocks)
+{
+    const QImage picture = MidgamePicture();
+    for (const qreal ratio : {1.5, 2.0}) {
+        const QImage scaled = ScaleExactly(picture, ratio);
+        int y = 0;
+        for (int logicalY = 0; logicalY < picture.height(); ++logicalY) {
+            const int yEnd = qCeil((logicalY + 1) * ratio - 1e-9);
+            ASSERT_GT(yEnd, y) << "logical row " << logicalY << " vanished at " << ratio;
+            for (; y < yEnd; ++y) {
+                int x = 0;
+                for (int logicalX = 0; logicalX < picture.width(); ++logicalX) {
+                    const int xEnd = qCeil((logicalX + 1) * ratio - 1e-9);
+                    for (; x < xEnd; ++x) {
+                        ASSERT_EQ(scaled.pixel(x, y), picture.pixel(logicalX, logicalY))
+                            << "device " << x << "," << y << " at " << ratio;
+                    }
+                }
+                ASSERT_EQ(x, scaled.width());
+            }
+        }
+        ASSERT_EQ(y, scaled.height());
+    }
 }
 
 // --- the board image widget ------------------------------------------------

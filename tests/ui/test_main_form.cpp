@@ -2,6 +2,7 @@
 // image and the buttons, on Qt's offscreen platform.
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -284,6 +285,7 @@ void MainFormTest::aWholeGamePlayedWithTheMouse()
     QCOMPARE(notice.title, QStringLiteral("確認"));
     QCOMPARE(notice.text, QStringLiteral("打てる場所がありませんので、スキップします。"));
     QCOMPARE(notice.icon, QMessageBox::NoIcon);
+    QVERIFY2(!notice.okHasIcon, "the theme's stock icon shows on the OK button");
     QCOMPARE(notice.buttonCount, 1);
     QVERIFY(notice.hasOk);
     QVERIFY(notice.applicationModal);
@@ -402,9 +404,27 @@ void MainFormTest::positionsOffTheBoardWhileAButtonIsHeldChangeNothing()
     QCOMPARE(Text("Edit3"), QStringLiteral("1"));
 }
 
+namespace {
+
+// A theme that puts stock icons on dialog buttons, as Qt's generic X11 theme
+// does; the pass notice must still show a plain OK.
+class IconButtonsStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
+    QApplication::setStyle(new IconButtonsStyle);
     MainFormTest test;
     return QTest::qExec(&test, argc, argv);
 }
