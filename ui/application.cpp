@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "board_accessible.h"
 #include "fonts.h"
 
 namespace wixa {
@@ -10,6 +11,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationVersion(QStringLiteral(WIXA_VERSION));
     setFont(JapaneseFont(FormFontPixels));
+    InstallBoardAccessibility();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -1,11 +1,16 @@
 #include "board_image.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QtMath>
 
 #include <algorithm>
 #include <vector>
+
+#include "board_accessible.h"
 
 namespace wixa {
 
@@ -17,6 +22,21 @@ QPoint PixelAt(const QMouseEvent* event)
 {
     const QPointF position = event->position();
     return {qFloor(position.x()), qFloor(position.y())};
+}
+
+constexpr int CellPitch = 50;
+constexpr int CentreOffset = 26;  // a cell's centre, clear of every dead band
+// The cursor: a frame three pixels wide just inside the cell's grid lines,
+// on the board's blue around any disc, so it shows the same on every cell.
+constexpr int CursorNear = 3;
+constexpr int CursorFar = 50;
+constexpr int CursorWidth = 3;
+constexpr QRgb CursorColour = qRgb(255, 255, 0);
+
+QRect CursorRect(CellPos cell)
+{
+    return QRect(QPoint(CellPitch * cell.column + CursorNear, CellPitch * cell.row + CursorNear),
+                 QPoint(CellPitch * cell.column + CursorFar - 1, CellPitch * cell.row + CursorFar - 1));
 }
 
 // For each device pixel along one side, the logical pixel it shows.
@@ -61,6 +81,9 @@ BoardImage::BoardImage(QWidget* parent)
 {
     setFixedSize(BoardCanvas::Side, BoardCanvas::Side);
     setMouseTracking(true);
+    // The keyboard reaches the board by Tab only: a click plays, and leaves
+    // the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     // paintEvent covers every pixel, so Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -74,12 +97,14 @@ void BoardImage::PaintBoard()
 {
     canvas_.PaintBoard();
     PictureChanged();
+    NoteChanged(std::nullopt);
 }
 
 void BoardImage::PaintDisc(int side, int column, int row)
 {
     canvas_.PaintDisc(side, column, row);
     PictureChanged();
+    NoteChanged(CellPos{column, row});
 }
 
 void BoardImage::PaintMarker(int side, int column, int row)
@@ -92,6 +117,42 @@ void BoardImage::PaintSplash()
 {
     canvas_.PaintSplash();
     PictureChanged();
+}
+
+void BoardImage::ShowGame(const Game* game)
+{
+    game_ = game;
+}
+
+QPoint BoardImage::CellCentre(CellPos cell)
+{
+    return {CellPitch * cell.column + CentreOffset, CellPitch * cell.row + CentreOffset};
+}
+
+void BoardImage::PressCell(CellPos cell)
+{
+    emit pressed(CellCentre(cell));
+}
+
+void BoardImage::NoteChanged(std::optional<CellPos> cell)
+{
+    if (!BoardIsRead(this))
+        return;
+    if (cell)
+        changedCells_ |= std::uint64_t{1} << (cell->row * BoardSize + cell->column);
+    else
+        boardChanged_ = true;
+    if (!changesPending_) {
+        changesPending_ = true;
+        QMetaObject::invokeMethod(this, &BoardImage::ReportChanges, Qt::QueuedConnection);
+    }
+}
+
+void BoardImage::ReportChanges()
+{
+    NotifyBoardChanged(this, boardChanged_, changedCells_);
+    changesPending_ = boardChanged_ = false;
+    changedCells_ = 0;
 }
 
 void BoardImage::PictureChanged()
@@ -108,13 +169,70 @@ void BoardImage::paintEvent(QPaintEvent* /*event*/)
     const qreal ratio = devicePixelRatioF();
     if (ratio == 1.0) {
         painter.drawImage(QPoint(0, 0), canvas_.Image());
+    } else {
+        if (scaledStale_ || scaled_.devicePixelRatio() != ratio) {
+            scaled_ = ScaleExactly(canvas_.Image(), ratio);
+            scaledStale_ = false;
+        }
+        painter.drawImage(QPoint(0, 0), scaled_);
+    }
+    if (hasFocus()) {
+        // Over the copy on the screen, never into the picture itself.
+        const QRect frame = CursorRect(cursor_);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(CursorColour));
+        painter.drawPath([&] {
+            QPainterPath path;
+            path.addRect(frame);
+            path.addRect(frame.adjusted(CursorWidth, CursorWidth, -CursorWidth, -CursorWidth));
+            return path;
+        }());
+    }
+}
+
+void BoardImage::keyPressEvent(QKeyEvent* event)
+{
+    CellPos next = cursor_;
+    switch (event->key()) {
+    case Qt::Key_Left: next.column = std::max(0, next.column - 1); break;
+    case Qt::Key_Right: next.column = std::min(BoardSize - 1, next.column + 1); break;
+    case Qt::Key_Up: next.row = std::max(0, next.row - 1); break;
+    case Qt::Key_Down: next.row = std::min(BoardSize - 1, next.row + 1); break;
+    case Qt::Key_Home: next.column = 0; break;
+    case Qt::Key_End: next.column = BoardSize - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        PressCell(cursor_);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
         return;
     }
-    if (scaledStale_ || scaled_.devicePixelRatio() != ratio) {
-        scaled_ = ScaleExactly(canvas_.Image(), ratio);
-        scaledStale_ = false;
-    }
-    painter.drawImage(QPoint(0, 0), scaled_);
+    MoveCursor(next);
+}
+
+void BoardImage::MoveCursor(CellPos cell)
+{
+    update(CursorRect(cursor_));
+    cursor_ = cell;
+    update(CursorRect(cursor_));
+    // The turn field follows the cursor as it follows the mouse.
+    emit moved(CellCentre(cursor_));
+    NotifyCursorMoved(this);
+}
+
+void BoardImage::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update(CursorRect(cursor_));
+    NotifyCursorMoved(this);
+}
+
+void BoardImage::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update(CursorRect(cursor_));
 }
 
 void BoardImage::mousePressEvent(QMouseEvent* event)

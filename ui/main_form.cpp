@@ -1,5 +1,7 @@
 #include "main_form.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QDir>
 #include <QIcon>
 #include <QImageReader>
@@ -116,6 +118,27 @@ TForm1::TForm1(QWidget* parent)
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Edit4);
     setTabOrder(Edit4, Button3);
+    // The board comes last: the keyboard reaches it after the designed controls.
+    setTabOrder(Button3, Image1);
+
+    // Screen readers name the count fields after their labels, and the turn
+    // and result fields by their roles.
+    Label1->setBuddy(Edit2);
+    Label2->setBuddy(Edit3);
+    Edit1->setAccessibleName(texts::TurnFieldName);
+    Edit4->setAccessibleName(texts::ResultFieldName);
+    Image1->ShowGame(&game_);
+
+    // The platform's own keys for a new game, undo and quit.
+    AddShortcut(QKeySequence::New, [this] {
+        Button1Click();
+        Image1->setFocus(Qt::ShortcutFocusReason);
+    });
+    AddShortcut(QKeySequence::Undo, [this] {
+        if (Button3->isEnabled())
+            Button3Click();
+    });
+    AddShortcut(QKeySequence::Quit, [this] { Button2Click(); });
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -172,6 +195,15 @@ void TForm1::moveEvent(QMoveEvent* event)
         placedInFrame_ = true;
         PlaceWindow();
     }
+}
+
+template <typename Handler>
+void TForm1::AddShortcut(QKeySequence::StandardKey key, Handler handler)
+{
+    auto* action = new QAction(this);
+    action->setShortcut(key);
+    connect(action, &QAction::triggered, this, handler);
+    addAction(action);
 }
 
 void TForm1::Button1Click()
@@ -236,8 +268,13 @@ void TForm1::ShowOutcome(Outcome outcome)
     case Outcome::WhiteWins: Edit4->setText(texts::WhiteWins); break;
     case Outcome::GreenWins: Edit4->setText(texts::GreenWins); break;
     case Outcome::Draw: Edit4->setText(texts::Draw); break;
-    case Outcome::None: break;
+    case Outcome::None: return;
     }
+    // Qt 6.4 has no way to have a screen reader speak a text on its own; the
+    // field's description carries the result, and its change is sent.
+    Edit4->setAccessibleDescription(Edit4->text());
+    QAccessibleEvent announce(Edit4, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&announce);
 }
 
 void TForm1::ClearScore()
@@ -254,6 +291,10 @@ void TForm1::ClearTurnText()
 
 void TForm1::EnableUndo(bool enabled)
 {
+    // Disabling the focused 戻る would pass the focus on to スタート, where
+    // the next Space or Enter throws the game away: the board takes it.
+    if (!enabled && focusWidget() == Button3)
+        Image1->setFocus(Qt::OtherFocusReason);
     Button3->setEnabled(enabled);
 }
 
@@ -265,6 +306,9 @@ void TForm1::NotifyPass()
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+    // The form was active before the notice and is again, with the focus
+    // where it was, even where no window manager hands activation back.
+    activateWindow();
 }
 
 }  // namespace wixa

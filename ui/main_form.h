@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QPoint>
 #include <QWidget>
 
@@ -61,6 +62,8 @@ private:
     QPushButton* Button3;
 
     void PlaceWindow();
+    template <typename Handler>
+    void AddShortcut(QKeySequence::StandardKey key, Handler handler);
 
     Game game_;
     bool placedInFrame_ = false;

@@ -18,6 +18,9 @@ inline const QString WhiteWins = QStringLiteral("白の勝ちです。");
 inline const QString GreenWins = QStringLiteral("緑の勝ちです。");
 inline const QString Draw = QStringLiteral("引き分けです。");
 inline const QString PassCaption = QStringLiteral("確認");
+// Names for screen readers of the fields that have no label.
+inline const QString TurnFieldName = QStringLiteral("手番");
+inline const QString ResultFieldName = QStringLiteral("結果");
 inline const QString PassText = QStringLiteral("打てる場所がありませんので、スキップします。");
 
 }  // namespace wixa::texts

@@ -528,6 +528,7 @@ class Player:
     def __init__(self, session):
         self.s = session
         self.model = Model()
+        self.cursor = (0, 0)  # the board cursor's cell, for keyboard play
 
     def expect_board(self, what):
         expected = self.model.picture()
@@ -675,6 +676,35 @@ class Player:
         self.expect_board(f"press at {x},{y}")
         self.expect_fields(f"press at {x},{y}")
 
+    # --- by keyboard alone
+
+    def key(self, *names):
+        self.s.run("xdotool", "key", "--delay", "30", *names)
+
+    def key_start(self):
+        """New, the platform's key for スタート, which also gives the board the focus."""
+        self.key("ctrl+n")
+        self.model.start()
+        self.expect_board("ctrl+n")
+
+    def key_play(self, column, row):
+        """Walks the board cursor to the cell with the arrows, then Return."""
+        what = f"keys {SIDE_NAME[self.model.turn]} {column},{row}"
+        passes = self.model.play(column, row)
+        if passes is None:
+            raise Failure(f"scenario error: {what} is no legal move")
+        c, r = self.cursor
+        walk = (["Right"] * (column - c) + ["Left"] * (c - column) + ["Down"] * (row - r) + ["Up"] * (r - row))
+        self.key(*walk, "Return")
+        self.cursor = (column, row)
+        if passes:
+            notices = wait_for(f"the pass notice after {what}", lambda: self.s.windows(f"^{NOTICE_TITLE}$"))
+            self.s.keep(self.s.grab("root"), "pass-notice")
+            self.key("Return")  # the notice's OK is its default button
+            wait_for("the pass notice to close", lambda: not self.s.windows(f"^{NOTICE_TITLE}$"))
+            log(f"  pass notice {notices[0]} answered with Return")
+        return self.expect_board(what)
+
     def close(self, through_window_manager=False):
         if through_window_manager:
             # The window manager's close action, as its title-bar button.
@@ -792,6 +822,36 @@ def dead_bands(p):
     p.close()
 
 
+def keyboard_game(p):
+    """The wipe-out game with the keyboard alone: New, the arrows and Return
+    on the board, Return on the pass notice, Quit to end. The pointer rests
+    on the form beside the board, where bare X sends the keys, and no hover
+    writes the turn field. Bare X has no window manager to give the window
+    the keyboard focus, so the test gives it, as a window manager would."""
+    p.s.run("xdotool", "mousemove", *map(str, p.s.screen_point(400, 485)))
+    p.s.run("xdotool", "windowfocus", "--sync", p.s.window)
+    p.key_start()
+    for cell in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
+        p.key_play(*cell)
+    p.key("Up", "Up")  # the cursor shows the side to move what a move there turns
+    p.cursor = (1, 1)
+    p.key_play(1, 6)  # wipes white out: the notice, then nobody can move
+    time.sleep(0.3)
+    p.s.keep(p.s.grab(), "keyboard-end")
+    # The counts and result are read through the clipboard, which takes the
+    # pointer; the game is over by now.
+    expect_counts(p, 13, 0)
+    expect_result(p, GREEN_WINS)
+    p.key("ctrl+q")
+    try:
+        status = p.s.game.wait(WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure("wixa did not exit after ctrl+q")
+    if status != 0:
+        raise Failure(f"wixa exited with status {status}")
+    log("  ctrl+q: wixa exited with status 0")
+
+
 def expect_counts(p, green, white):
     seen = (p.s.read_field(GREEN_FIELD), p.s.read_field(WHITE_FIELD))
     if seen != (str(green), str(white)):
@@ -824,6 +884,7 @@ SCENARIOS = {
     "pass-then-undo": pass_then_undo,
     "single-move-marker": single_move_marker,
     "dead-bands": dead_bands,
+    "keyboard-game": keyboard_game,
 }
 DOCS_SCENARIO, DOCS_SHOT = "single-move-marker", "screenshot"
 

@@ -1,9 +1,12 @@
 // A soak of the real main form: a long random stream of mouse events over and
-// far around the board, with Start and Undo clicks mixed in. After every
-// event the form's state must still make sense. Meant for the sanitizer
-// build, where any stray read or write stops the run.
+// far around the board, with Start and Undo clicks, key presses (the board's
+// cursor keys, Enter, Space, Tab and the standard keys) and screen-reader
+// cell actions mixed in. After every event the form's state must still make
+// sense. Meant for the sanitizer build, where any stray read or write stops
+// the run.
 //
 // WIXA_SOAK_SEED replays a run; WIXA_SOAK_EVENTS sets its length.
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -37,6 +40,14 @@ std::vector<CellPos> LegalCells(const Game& game)
     return cells;
 }
 
+BoardCells StartPosition()
+{
+    BoardCells board{};
+    board[3][3] = board[4][4] = Green;
+    board[4][3] = board[3][4] = White;
+    return board;
+}
+
 int Failures = 0;
 
 void Check(bool ok, unsigned long event, const char* what)
@@ -59,13 +70,19 @@ int main(int argc, char** argv)
 
     TForm1 form;
     form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form)) {
+        std::fprintf(stderr, "the form did not become active\n");
+        return 1;
+    }
     BoxAnswerer answerer;
     auto* image = form.findChild<BoardImage*>(QStringLiteral("Image1"));
     auto* start = form.findChild<QPushButton*>(QStringLiteral("Button1"));
     auto* undo = form.findChild<QPushButton*>(QStringLiteral("Button3"));
     auto* greenCount = form.findChild<QLineEdit*>(QStringLiteral("Edit2"));
     auto* whiteCount = form.findChild<QLineEdit*>(QStringLiteral("Edit3"));
-    if (!image || !start || !undo || !greenCount || !whiteCount) {
+    auto* close = form.findChild<QPushButton*>(QStringLiteral("Button2"));
+    if (!image || !start || !undo || !greenCount || !whiteCount || !close) {
         std::fprintf(stderr, "the form lacks a control\n");
         return 1;
     }
@@ -77,6 +94,24 @@ int main(int argc, char** argv)
     auto onCell = [&] { return std::uniform_int_distribution<int>(-20, 20)(random); };
     const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
     auto anyButton = [&] { return buttons[std::uniform_int_distribution<int>(0, 2)(random)]; };
+    struct KeyPress {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const KeyPress keys[] = {
+        {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Up, Qt::NoModifier},
+        {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Home, Qt::NoModifier}, {Qt::Key_End, Qt::NoModifier},
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_N, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Q, Qt::ControlModifier},
+    };
+    auto anyKey = [&] { return keys[std::uniform_int_distribution<std::size_t>(0, std::size(keys) - 1)(random)]; };
+    // Keys land where the focus is. The fields would take them as typing,
+    // which the program never reads, so there the key is a Tab onwards.
+    auto keyTarget = [&]() -> QWidget* {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus : &form;
+    };
 
     // Undo's state as the game's rules give it: on after every move that
     // leaves an empty cell, off after Start and after an undo.
@@ -87,6 +122,7 @@ int main(int argc, char** argv)
     for (unsigned long event = 0; event < events && Failures < 10; ++event) {
         const BoardCells before = form.CurrentGame().Board();
         bool boardEvent = true;
+        bool startExpected = false;
         // A quarter of the positions aim at a legal move, so games run to
         // their end; a third fall anywhere on the board; the rest anywhere
         // from far above-left to far below-right of it.
@@ -113,13 +149,54 @@ int main(int argc, char** argv)
             Release(image, position, button, held);
         } else if (kind < 890) {
             MoveTo(image, position, held);
-        } else if (kind < 993) {
+        } else if (kind < 960) {
             DoubleClick(image, position, anyButton());
             held = Qt::NoButton;
-        } else if (kind < 995) {
+        } else if (kind < 962) {
             QTest::mouseClick(start, Qt::LeftButton);
             undoExpected = false;
             boardEvent = false;
+            startExpected = true;
+        } else if (kind < 975) {
+            // A screen reader's press on a cell, where the board is a table.
+            QAccessibleInterface* board = QAccessible::queryAccessibleInterface(image);
+            if (QAccessibleTableInterface* table = board ? board->tableInterface() : nullptr) {
+                const CellPos cell = LegalCells(form.CurrentGame()).empty() || chance(50)
+                                         ? CellPos{onBoard() % BoardSize, onBoard() % BoardSize}
+                                         : LegalCells(form.CurrentGame()).front();
+                table->cellAt(cell.row, cell.column)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+            }
+        } else if (kind < 995) {
+            // Keys reach the active window only: a person at the keyboard
+            // first brings the form back after a notice took the activation.
+            if (QApplication::activeWindow() != &form) {
+                form.activateWindow();
+                Check(QTest::qWaitForWindowActive(&form), event, "the form did not become active again");
+            }
+            QWidget* target = keyTarget();
+            KeyPress press = anyKey();
+            if (qobject_cast<QLineEdit*>(target))
+                press = {Qt::Key_Tab, Qt::NoModifier};
+            const bool clicksButton = press.key == Qt::Key_Space && press.modifiers == Qt::NoModifier;
+            const bool newGame = press.key == Qt::Key_N && press.modifiers == Qt::ControlModifier;
+            const bool undoKey = press.key == Qt::Key_Z && press.modifiers == Qt::ControlModifier;
+            if (newGame || (clicksButton && target == start)) {
+                startExpected = true;
+                undoExpected = false;
+            }
+            if ((undoKey || (clicksButton && target == undo)) && undo->isEnabled())
+                undoExpected = false;
+            boardEvent = target == image && !newGame && !undoKey;
+            QTest::keyClick(target, press.key, press.modifiers);
+            if (!form.isVisible()) {
+                // 閉じる by Space, or Quit where the platform binds it: the
+                // form closed as asked; open it again and go on.
+                Check(target == close || press.key == Qt::Key_Q, event, "the form closed on a stray key");
+                form.show();
+                form.activateWindow();
+                Check(QTest::qWaitForWindowActive(&form), event, "the form did not become active again");
+            }
         } else {
             if (undo->isEnabled())
                 undoExpected = false;
@@ -149,6 +226,7 @@ int main(int argc, char** argv)
         Check(whiteCount->text().isEmpty() || whiteCount->text() == QString::number(counts.white), event,
               "the white count differs from the board");
         Check(undo->isEnabled() == undoExpected, event, "Undo's state differs from the game's");
+        Check(!startExpected || board == StartPosition(), event, "a Start left something but the start position");
     }
 
     std::printf("%lu moves played, %zu message boxes answered\n", moves, answerer.seen.size());

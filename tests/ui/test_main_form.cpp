@@ -226,7 +226,7 @@ void MainFormTest::formIsBuiltAsDesigned()
     QCOMPARE(order, (QStringList{"Image1", "Label1", "Label2", "Button1", "Button2", "Edit1", "Edit2", "Edit3",
                                  "Edit4", "Button3"}));
 
-    // The tab order.
+    // The tab order: the designed controls, then the board for the keyboard.
     QStringList tabs;
     QWidget* widget = Control<QPushButton>("Button1");
     do {
@@ -234,7 +234,7 @@ void MainFormTest::formIsBuiltAsDesigned()
             tabs << widget->objectName();
         widget = widget->nextInFocusChain();
     } while (widget != Control<QPushButton>("Button1"));
-    QCOMPARE(tabs, (QStringList{"Button1", "Button2", "Edit1", "Edit2", "Edit3", "Edit4", "Button3"}));
+    QCOMPARE(tabs, (QStringList{"Button1", "Button2", "Edit1", "Edit2", "Edit3", "Edit4", "Button3", "Image1"}));
 
     // The title picture, no game, Undo off.
     QVERIFY(!UndoEnabled());

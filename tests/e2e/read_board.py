@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Reads and plays wixa through the accessibility bus, as a screen reader
+does: finds the application, presses スタート, reads the 64 cell names of the
+board table, plays a move through a cell's action, and reads the turned
+cells and the count fields back. Then presses 閉じる and expects exit 0.
+
+Run it inside tests/e2e/accessibility_bus.py, with /usr/bin/python3 (pyatspi
+is Debian's python3-pyatspi):
+
+    accessibility_bus.py read_board.py --wixa PATH
+"""
+
+import argparse
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+WAIT = 20.0
+START, CLOSE = "スタート", "閉じる"
+GREEN_FIELD, WHITE_FIELD = "緑 ：", "白 ："
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe):
+    deadline = time.monotonic() + WAIT
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+def application(name):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def find(root, predicate):
+    """The first node under root, root included, that predicate accepts."""
+    if predicate(root):
+        return root
+    for index in range(root.childCount):
+        child = root.getChildAtIndex(index)
+        if child is not None:
+            found = find(child, predicate)
+            if found is not None:
+                return found
+    return None
+
+
+def by_role_and_name(role, name=None):
+    return lambda node: node.getRoleName() == role and (name is None or node.name == name)
+
+
+def press(node):
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(0)
+    return names
+
+
+def text_of(node):
+    return node.queryText().getText(0, -1)
+
+
+def cell_names(table):
+    names = {}
+    for index in range(table.childCount):
+        cell = table.getChildAtIndex(index)
+        names[cell.name.split(" ")[0]] = cell.name
+    return names
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--wixa", required=True)
+    args = parser.parse_args()
+
+    game = subprocess.Popen([args.wixa])
+    try:
+        app = wait_for("wixa on the accessibility bus", lambda: application("wixa"))
+        frame = wait_for("the wixa window", lambda: find(app, lambda n: "WIXA" in (n.name or "")))
+        print(f"found {app.name}: {frame.getRoleName()} {frame.name!r}")
+
+        title = find(frame, by_role_and_name("image"))
+        if title is None or title.childCount != 0:
+            raise Failure("before スタート the board should read as one picture")
+        print(f"before the game the board reads as {title.getRoleName()} {title.name!r}")
+
+        actions = press(find(frame, by_role_and_name("push button", START)))
+        print(f"pressed {START} (actions {actions})")
+        table = wait_for("the board table", lambda: find(frame, by_role_and_name("table")))
+        wait_for("64 cells", lambda: table.childCount == 64)
+        names = cell_names(table)
+        if len(names) != 64:
+            raise Failure(f"{len(names)} distinct cell names")
+        expected = {"d4": "d4 緑", "e4": "e4 白", "d5": "d5 白", "e5": "e5 緑", "a1": "a1 空き",
+                    "h8": "h8 空き", "f4": "f4 空き 打てる", "c5": "c5 空き 打てる"}
+        for cell, name in expected.items():
+            if names.get(cell) != name:
+                raise Failure(f"cell {cell} reads {names.get(cell)!r}, expected {name!r}")
+        print("read 64 cells: " + ", ".join(names[c] for c in sorted(expected)))
+
+        f4 = next(table.getChildAtIndex(i) for i in range(64) if table.getChildAtIndex(i).name.startswith("f4 "))
+        if f4.getRoleName() != "table cell":
+            raise Failure(f"a cell reads as {f4.getRoleName()}")
+        press(f4)
+        wait_for("the move to show", lambda: cell_names(table).get("f4") == "f4 緑")
+        names = cell_names(table)
+        for cell, name in {"f4": "f4 緑", "e4": "e4 緑", "d4": "d4 緑", "d5": "d5 白", "e5": "e5 緑"}.items():
+            if names.get(cell) != name:
+                raise Failure(f"after the move {cell} reads {names.get(cell)!r}, expected {name!r}")
+        counts = {label: text_of(find(frame, by_role_and_name("text", label))) for label in (GREEN_FIELD, WHITE_FIELD)}
+        if counts != {GREEN_FIELD: "4", WHITE_FIELD: "1"}:
+            raise Failure(f"count fields read {counts}")
+        print(f"played f4 through its action: f4 and e4 turned green, counts {counts}")
+
+        press(find(frame, by_role_and_name("push button", CLOSE)))
+        status = game.wait(WAIT)
+        if status != 0:
+            raise Failure(f"wixa exited with status {status}")
+        print("closed with 閉じる: exit 0")
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    finally:
+        if game.poll() is None:
+            game.terminate()
+            game.wait(5)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,370 @@
+// Playing without the mouse: the board cursor and its keys, the standard
+// keys, where the focus goes, and the board and fields as a screen reader
+// reads them through Qt's accessibility interfaces. On Qt's offscreen
+// platform.
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "application.h"
+#include "board_accessible.h"
+#include "board_image.h"
+#include "form_driver.h"
+#include "main_form.h"
+#include "texts.h"
+
+using namespace wixa;
+using namespace wixa::test;
+
+namespace {
+
+const BoardCells& BoardOf(const TForm1& form)
+{
+    return form.CurrentGame().Board();
+}
+
+// Every event sent to screen readers, kept for the tests to look at.
+std::vector<std::pair<QAccessible::Event, QString>> Heard;
+
+void Listen(QAccessibleEvent* event)
+{
+    QAccessibleInterface* iface = event->accessibleInterface();
+    Heard.emplace_back(event->type(), iface ? iface->text(QAccessible::Name) : QString());
+}
+
+bool WasHeard(QAccessible::Event type, const QString& name)
+{
+    for (const auto& [heardType, heardName] : Heard)
+        if (heardType == type && heardName == name)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class KeyboardAccessTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form;
+
+    template <typename T>
+    T* Control(const char* name) { return form->findChild<T*>(QString::fromLatin1(name)); }
+    BoardImage* Board() { return Control<BoardImage>("Image1"); }
+    QString Text(const char* edit) { return Control<QLineEdit>(edit)->text(); }
+    void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(target, key, modifiers);
+    }
+    void Keys(std::initializer_list<Qt::Key> keys)
+    {
+        for (const Qt::Key key : keys)
+            Key(Board(), key);
+    }
+    void StartWithKeys() { Key(form.get(), Qt::Key_N, Qt::ControlModifier); }
+    QAccessibleInterface* BoardReader() { return QAccessible::queryAccessibleInterface(Board()); }
+    QString CellRead(int column, int row)
+    {
+        return BoardReader()->tableInterface()->cellAt(row, column)->text(QAccessible::Name);
+    }
+
+private slots:
+    void init()
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Heard.clear();
+    }
+    void cleanup() { form.reset(); }
+
+    void theBoardIsLastInTheTabOrderAndAClickLeavesTheFocus()
+    {
+        QCOMPARE(Board()->focusPolicy(), Qt::TabFocus);
+        StartWithKeys();
+        Click(Board(), CellPoint(2, 4));  // 戻る is enabled: the whole chain takes the focus
+        QStringList order;
+        QWidget* at = Control<QPushButton>("Button1");
+        at->setFocus();
+        for (int i = 0; i < 9; ++i) {
+            order << QApplication::focusWidget()->objectName();
+            Key(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(order, (QStringList{"Button1", "Button2", "Edit1", "Edit2", "Edit3", "Edit4", "Button3", "Image1",
+                                     "Button1"}));
+        QPushButton* start = Control<QPushButton>("Button1");
+        start->setFocus();
+        Click(Board(), CellPoint(0, 0));
+        QVERIFY(start->hasFocus());
+    }
+
+    void cursorKeys_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        QTest::newRow("starts top-left") << QList<int>{} << 0 << 0;
+        QTest::newRow("right and down") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << 2 << 1;
+        QTest::newRow("stops at the left and top") << QList<int>{Qt::Key_Left, Qt::Key_Up} << 0 << 0;
+        QTest::newRow("End, then stops at the right")
+            << QList<int>{Qt::Key_Down, Qt::Key_End, Qt::Key_Right} << 7 << 1;
+        QTest::newRow("Home") << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Home} << 0 << 1;
+        QList<int> toBottom(9, Qt::Key_Down);
+        QTest::newRow("stops at the bottom") << toBottom << 0 << 7;
+        QTest::newRow("up again") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 0 << 1;
+    }
+
+    void cursorKeys()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, column);
+        QFETCH(int, row);
+        Board()->setFocus();
+        for (const int key : keys)
+            Key(Board(), Qt::Key(key));
+        QCOMPARE(Board()->Cursor(), (CellPos{column, row}));
+    }
+
+    // Enter and Space play as a left press on the cursor's cell: the same
+    // move, texts and Undo; the turn field follows the cursor like a hover.
+    void enterAndSpacePlayAtTheCursor()
+    {
+        StartWithKeys();
+        QVERIFY(Board()->hasFocus());
+        QCOMPARE(Text("Edit1"), texts::TurnFieldAtStart);
+        Keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down,
+              Qt::Key_Down, Qt::Key_Down});
+        QCOMPARE(Text("Edit1"), texts::GreenToMove + "1");
+        Key(Board(), Qt::Key_Return);
+        QCOMPARE(BoardOf(*form)[5][3], Green);
+        QCOMPARE(BoardOf(*form)[4][3], Green);
+        QCOMPARE(Text("Edit2"), QStringLiteral("4"));
+        QCOMPARE(Text("Edit3"), QStringLiteral("1"));
+        Key(Board(), Qt::Key_Up);
+        QCOMPARE(Text("Edit1"), texts::WhiteToMove + "1");
+        Key(Board(), Qt::Key_Space);
+        QCOMPARE(BoardOf(*form)[5][2], White);
+        QVERIFY(Control<QPushButton>("Button3")->isEnabled());
+        // On a filled cell the keys, like a click, change nothing.
+        const BoardCells before = BoardOf(*form);
+        Key(Board(), Qt::Key_Enter);
+        QCOMPARE(BoardOf(*form), before);
+        QCOMPARE(Board()->Cursor(), (CellPos{5, 2}));
+    }
+
+    void theCursorKeepsItsPlaceAcrossMovesAndUndo()
+    {
+        StartWithKeys();
+        Keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down});
+        Key(Board(), Qt::Key_Right);
+        Key(Board(), Qt::Key_Return);  // e3
+        QCOMPARE(BoardOf(*form)[4][2], Green);
+        Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(BoardOf(*form)[4][2], Empty);
+        QCOMPARE(Board()->Cursor(), (CellPos{4, 2}));
+    }
+
+    void standardKeys()
+    {
+        // Undo does nothing while 戻る is disabled.
+        StartWithKeys();
+        const BoardCells start = BoardOf(*form);
+        Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(BoardOf(*form), start);
+        Click(Board(), CellPoint(2, 4));
+        QVERIFY(Control<QPushButton>("Button3")->isEnabled());
+        Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(BoardOf(*form), start);
+        QVERIFY(!Control<QPushButton>("Button3")->isEnabled());
+        // New throws a game in progress away, as スタート does.
+        Click(Board(), CellPoint(2, 4));
+        Key(form.get(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(BoardOf(*form), start);
+        QVERIFY(Board()->hasFocus());
+        Key(form.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!form->isVisible());
+    }
+
+    // 戻る disables itself when it has the focus: the board takes the focus,
+    // so the next Space neither starts a game nor quits.
+    void theFocusGoesToTheBoardWhenUndoDisablesItself()
+    {
+        StartWithKeys();
+        Click(Board(), CellPoint(2, 4));
+        QPushButton* undo = Control<QPushButton>("Button3");
+        undo->setFocus();
+        Key(undo, Qt::Key_Space);
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(Board()->hasFocus());
+        QCOMPARE(Board()->Cursor(), (CellPos{0, 0}));
+        const BoardCells afterUndo = BoardOf(*form);
+        Key(QApplication::focusWidget(), Qt::Key_Space);
+        Key(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(BoardOf(*form), afterUndo);
+        QVERIFY(form->isVisible());
+        QCOMPARE(Text("Edit1"), QString());
+    }
+
+    void buttonsKeepTheirKeys()
+    {
+        QPushButton* start = Control<QPushButton>("Button1");
+        start->setFocus();
+        Key(start, Qt::Key_Right);
+        QVERIFY(Control<QPushButton>("Button2")->hasFocus());
+        Key(Control<QPushButton>("Button2"), Qt::Key_Space);
+        QVERIFY(!form->isVisible());
+    }
+
+    // The cursor is drawn over the copy on the screen, never into the picture.
+    void theCursorNeverTouchesThePicture()
+    {
+        StartWithKeys();
+        Board()->clearFocus();
+        const QImage picture = Board()->Canvas().Image();
+        const QImage unfocused = Board()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(unfocused, picture);
+        Board()->setFocus();
+        Keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down});  // d4, green
+        const QImage focused = Board()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(Board()->Canvas().Image(), picture);
+        QVERIFY(focused != picture);
+        // The frame lies just inside the cell's grid lines, on blue beside the disc.
+        const QRgb yellow = qRgb(255, 255, 0);
+        for (const QPoint p : {QPoint(153, 153), QPoint(155, 175), QPoint(199, 175), QPoint(175, 197), QPoint(154, 190)})
+            QCOMPARE(focused.pixel(p), yellow);
+        QCOMPARE(focused.pixel(175, 175), clLime);
+        // Everything outside the cursor's cell is the picture.
+        const QRect cell(150, 150, 50, 50);
+        for (int y = 0; y < picture.height(); y += 7)
+            for (int x = 0; x < picture.width(); x += 7)
+                if (!cell.contains(x, y))
+                    QCOMPARE(focused.pixel(x, y), picture.pixel(x, y));
+        Board()->clearFocus();
+        QCOMPARE(Board()->grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
+    }
+
+    void theBoardReadsAsTheTitlePictureBeforeStart()
+    {
+        QAccessibleInterface* board = BoardReader();
+        QVERIFY(board);
+        QCOMPARE(board->role(), QAccessible::Graphic);
+        QCOMPARE(board->text(QAccessible::Name), QStringLiteral("タイトル画面 WIXAヌポカミ"));
+        QCOMPARE(board->childCount(), 0);
+        QVERIFY(!board->tableInterface());
+    }
+
+    void theBoardReadsAsATableOfCells()
+    {
+        StartWithKeys();
+        QAccessibleInterface* board = BoardReader();
+        QCOMPARE(board->role(), QAccessible::Table);
+        QCOMPARE(board->childCount(), 64);
+        QAccessibleTableInterface* table = board->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 8);
+        QCOMPARE(table->columnCount(), 8);
+        QCOMPARE(CellRead(3, 3), QStringLiteral("d4 緑"));
+        QCOMPARE(CellRead(4, 3), QStringLiteral("e4 白"));
+        QCOMPARE(CellRead(3, 4), QStringLiteral("d5 白"));
+        QCOMPARE(CellRead(4, 4), QStringLiteral("e5 緑"));
+        QCOMPARE(CellRead(0, 0), QStringLiteral("a1 空き"));
+        QCOMPARE(CellRead(7, 7), QStringLiteral("h8 空き"));
+        QCOMPARE(CellRead(5, 3), QStringLiteral("f4 空き 打てる"));
+        QCOMPARE(CellRead(4, 2), QStringLiteral("e3 空き 打てる"));
+        QCOMPARE(CellRead(5, 4), QStringLiteral("f5 空き"));
+        QAccessibleInterface* cell = table->cellAt(2, 3);
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(cell->tableCellInterface()->rowIndex(), 2);
+        QCOMPARE(cell->tableCellInterface()->columnIndex(), 3);
+        QCOMPARE(cell->parent(), board);
+        QCOMPARE(board->indexOfChild(cell), 2 * 8 + 3);
+        QCOMPARE(board->child(2 * 8 + 3), cell);
+        QCOMPARE(board->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+    }
+
+    // A cell's one action plays there as a click would; the turned cells
+    // tell screen readers of their change.
+    void aCellsActionPlaysThere()
+    {
+        QAccessible::installUpdateHandler(Listen);
+        QVERIFY(BoardReader());  // a screen reader asks for the board
+        StartWithKeys();
+        QCoreApplication::processEvents();
+        QAccessibleInterface* f4 = BoardReader()->tableInterface()->cellAt(3, 5);
+        QAccessibleActionInterface* action = f4->actionInterface();
+        QVERIFY(action);
+        QCOMPARE(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        Heard.clear();
+        action->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(BoardOf(*form)[5][3], Green);
+        QCOMPARE(Text("Edit2"), QStringLiteral("4"));
+        QCOMPARE(CellRead(5, 3), QStringLiteral("f4 緑"));
+        QCOMPARE(CellRead(4, 3), QStringLiteral("e4 緑"));
+        QCoreApplication::processEvents();  // the change is told once the move is done
+        QVERIFY(WasHeard(QAccessible::NameChanged, QStringLiteral("f4 緑")));
+        QVERIFY(WasHeard(QAccessible::NameChanged, QStringLiteral("e4 緑")));
+        QVERIFY(!WasHeard(QAccessible::NameChanged, QStringLiteral("d4 緑")));
+        QAccessible::installUpdateHandler(nullptr);
+    }
+
+    void theCursorIsTheFocusedCell()
+    {
+        QAccessible::installUpdateHandler(Listen);
+        QVERIFY(BoardReader());
+        StartWithKeys();
+        Heard.clear();
+        Keys({Qt::Key_Right, Qt::Key_Down});
+        QAccessibleInterface* focused = BoardReader()->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), QStringLiteral("b2 空き"));
+        QVERIFY(focused->state().focused);
+        QVERIFY(!BoardReader()->tableInterface()->cellAt(0, 0)->state().focused);
+        QVERIFY(WasHeard(QAccessible::Focus, QStringLiteral("b2 空き")));
+        Board()->clearFocus();
+        QVERIFY(!BoardReader()->focusChild());
+        QAccessible::installUpdateHandler(nullptr);
+    }
+
+    void theFieldsHaveNames()
+    {
+        const auto name = [this](const char* edit) {
+            return QAccessible::queryAccessibleInterface(Control<QLineEdit>(edit))->text(QAccessible::Name);
+        };
+        QCOMPARE(name("Edit2"), texts::GreenLabel);
+        QCOMPARE(name("Edit3"), texts::WhiteLabel);
+        QCOMPARE(name("Edit1"), QStringLiteral("手番"));
+        QCOMPARE(name("Edit4"), QStringLiteral("結果"));
+        // The labels look as they did: no mnemonic came with the buddies.
+        QCOMPARE(Control<QLabel>("Label1")->text(), texts::GreenLabel);
+    }
+
+    void theResultIsAnnounced()
+    {
+        QAccessible::installUpdateHandler(Listen);
+        BoxAnswerer answerer;
+        StartWithKeys();
+        for (const CellPos cell : {CellPos{2, 4}, {2, 3}, {1, 2}, {1, 5}, {1, 4}, {2, 5}, {4, 2}, {1, 3}, {1, 6}})
+            Click(Board(), CellPoint(cell.column, cell.row));
+        QCOMPARE(Text("Edit4"), texts::GreenWins);
+        QAccessibleInterface* result = QAccessible::queryAccessibleInterface(Control<QLineEdit>("Edit4"));
+        QCOMPARE(result->text(QAccessible::Description), texts::GreenWins);
+        QVERIFY(WasHeard(QAccessible::DescriptionChanged, QStringLiteral("結果")));
+        QAccessible::installUpdateHandler(nullptr);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    KeyboardAccessTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_keyboard_access.moc"
