@@ -122,14 +122,16 @@ private:
 // for and live as long as the board.
 class BoardAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit BoardAccessible(BoardImage* board) : QAccessibleWidget(board, QAccessible::Table)
+    explicit BoardAccessible(BoardImage* board) : QAccessibleWidget(board, QAccessible::Table), board_(board)
     {
-        ReadBoards().insert(board);
+        ReadBoards().insert(board_);
     }
 
+    // Runs while the board is being destroyed, when it is no BoardImage any
+    // more: only its address is used here.
     ~BoardAccessible() override
     {
-        ReadBoards().remove(Board());
+        ReadBoards().remove(board_);
         for (const QAccessible::Id id : cells_)
             if (id)
                 QAccessible::deleteAccessibleInterface(id);
@@ -212,6 +214,7 @@ private:
     BoardImage* Board() const { return static_cast<BoardImage*>(widget()); }
     bool Started() const { return GameStarted(Board()); }
 
+    const BoardImage* board_;
     mutable std::array<QAccessible::Id, CellCount> cells_{};
 };
 

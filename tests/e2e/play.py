@@ -266,8 +266,8 @@ def die_with_parent():
 class Session:
     """A private X server with wixa running on it."""
 
-    def __init__(self, wixa, out, name, wm=None, scale=1.0, screen=None):
-        self.wixa, self.out, self.name = wixa, Path(out), name
+    def __init__(self, wixa, out, name, wm=None, scale=1.0, screen=None, arguments=()):
+        self.wixa, self.out, self.name, self.arguments = wixa, Path(out), name, list(arguments)
         self.wm, self.scale = wm, scale
         # A scaled window needs room: 427 x 519 at 2 is about 854 x 1038.
         self.screen = screen or ((1024, 768) if scale == 1 else (2560, 1600))
@@ -354,7 +354,7 @@ class Session:
         # a buffer it never frees; wixa's own leaks are still reported.
         suppressions = Path(__file__).with_name("lsan.supp")
         env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
-        self.game = self.spawn([self.wixa], env=env, stdout=self.game_log, stderr=subprocess.STDOUT)
+        self.game = self.spawn([self.wixa, *self.arguments], env=env, stdout=self.game_log, stderr=subprocess.STDOUT)
 
         def found():
             if self.game.poll() is not None:
@@ -711,13 +711,16 @@ class Player:
             self.s.run("xdotool", "windowactivate", "--sync", self.s.window, "key", "alt+F4")
         else:
             self.s.click_control(CLOSE)
+        self.expect_exit("Close")
+
+    def expect_exit(self, what):
         try:
             status = self.s.game.wait(WAIT)
         except subprocess.TimeoutExpired:
-            raise Failure("wixa did not exit after Close")
+            raise Failure(f"wixa did not exit after {what}")
         if status != 0:
-            raise Failure(f"wixa exited with status {status}")
-        log("  wixa exited with status 0")
+            raise Failure(f"wixa exited with status {status} after {what}")
+        log(f"  {what}: wixa exited with status 0")
 
 
 def ok_button(shot):
@@ -843,13 +846,7 @@ def keyboard_game(p):
     expect_counts(p, 13, 0)
     expect_result(p, GREEN_WINS)
     p.key("ctrl+q")
-    try:
-        status = p.s.game.wait(WAIT)
-    except subprocess.TimeoutExpired:
-        raise Failure("wixa did not exit after ctrl+q")
-    if status != 0:
-        raise Failure(f"wixa exited with status {status}")
-    log("  ctrl+q: wixa exited with status 0")
+    p.expect_exit("ctrl+q")
 
 
 def expect_counts(p, green, white):

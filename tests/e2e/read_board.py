@@ -13,28 +13,13 @@ is Debian's python3-pyatspi):
 import argparse
 import subprocess
 import sys
-import time
 
 import pyatspi
 
-WAIT = 20.0
+from play import WAIT, Failure, wait_for
+
 START, CLOSE = "スタート", "閉じる"
 GREEN_FIELD, WHITE_FIELD = "緑 ：", "白 ："
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, probe):
-    deadline = time.monotonic() + WAIT
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.1)
 
 
 def application(name):

@@ -137,7 +137,8 @@ def check_program(root, out):
     version = run(program, "--version", env={"PATH": os.environ.get("PATH", "")})
     if version.stdout.strip() != "wixa 1.0":
         raise Failure(f"--version printed {version.stdout!r}")
-    with play.Session(program, out, "package") as session:
+    # Qt's own options pass through the program's command line.
+    with play.Session(program, out, "package", arguments=["-platform", "xcb"]) as session:
         session.launch()
         play.Player(session).close()
     print("the unpacked program opened its window and closed with status 0")
