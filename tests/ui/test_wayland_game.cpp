@@ -100,6 +100,21 @@ private slots:
         QCOMPARE(Text("Edit1"), QString());
     }
 
+    // The pass notice opens and closes on Wayland too, and the form carries
+    // on without a warning about giving the activation back.
+    void passNotice()
+    {
+        BoxAnswerer answerer;
+        ClickButton("Button1");
+        for (const CellPos cell : {CellPos{2, 4}, {2, 5}, {2, 6}, {1, 6}, {4, 2}, {2, 7}, {0, 7}, {0, 5}})
+            Click(Control<BoardImage>("Image1"), CellPoint(cell.column, cell.row));
+        QCOMPARE(answerer.seen.size(), std::size_t{1});
+        QCOMPARE(answerer.seen.front().title, texts::PassCaption);
+        QCOMPARE(Text("Edit2"), QStringLiteral("8"));
+        QCOMPARE(Text("Edit3"), QStringLiteral("4"));
+        QCoreApplication::processEvents();
+    }
+
     // 閉じる ends the event loop with status 0, as it ends the program.
     void closeEndsTheProgram()
     {
