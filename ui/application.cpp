@@ -10,6 +10,9 @@ namespace wixa {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationVersion(QStringLiteral(WIXA_VERSION));
+    // Docks and Wayland compositors find the menu entry, and with it the
+    // name and the icon at every size, by this id.
+    setDesktopFileName(QStringLiteral("io.github.wixa.Wixa"));
     setFont(JapaneseFont(FormFontPixels));
     InstallBoardAccessibility();
 }

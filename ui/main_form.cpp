@@ -94,7 +94,6 @@ TForm1::TForm1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts::Caption);
-    setWindowIcon(LoadIcon());
     setFont(JapaneseFont(FormFontPixels));
     // Without a frame reported yet the client area takes the whole outer
     // size; the frame is trimmed off once the window system tells it.
@@ -177,6 +176,13 @@ void TForm1::PlaceWindow()
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The icon's eight sizes take longer to read and hand to the window
+    // system than the rest of start-up; the window shows first, and the
+    // icon follows as soon as the event loop runs.
+    if (!iconRequested_) {
+        iconRequested_ = true;
+        QMetaObject::invokeMethod(this, [this] { setWindowIcon(LoadIcon()); }, Qt::QueuedConnection);
+    }
     // Where the frame is known before the window shows, fit it now.
     if (!placedInFrame_ && !event->spontaneous() && frameGeometry() != geometry()) {
         placedInFrame_ = true;

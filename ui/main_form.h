@@ -67,6 +67,7 @@ private:
 
     Game game_;
     bool placedInFrame_ = false;
+    bool iconRequested_ = false;
 };
 
 }  // namespace wixa

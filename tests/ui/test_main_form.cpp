@@ -212,7 +212,9 @@ void MainFormTest::formIsBuiltAsDesigned()
     QVERIFY(form->windowTitle().contains(QStringLiteral("Ver.1.0")));
     QCOMPARE(form->font().pixelSize(), 12);
     QVERIFY(form->font().families().contains(QStringLiteral("IPAPGothic")));
-    // The icon comes drawn at every size a desktop asks for, none scaled.
+    // The icon comes drawn at every size a desktop asks for, none scaled,
+    // once the shown window's event loop runs.
+    QCoreApplication::processEvents();
     const QList<QSize> iconSizes = form->windowIcon().availableSizes();
     for (const int side : {16, 22, 24, 32, 48, 64, 128, 256})
         QVERIFY2(iconSizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
