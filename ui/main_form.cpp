@@ -2,22 +2,20 @@
 
 #include <QAccessible>
 #include <QAction>
-#include <QDir>
 #include <QIcon>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPixmap>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QMoveEvent>
 #include <QShowEvent>
 
 #include "board_image.h"
 #include "cell_from_point.h"
 #include "fonts.h"
 #include "texts.h"
+#include "window_icon.h"
 
 namespace wixa {
 
@@ -36,22 +34,6 @@ constexpr QRect Edit2Rect{72, 452, 41, 25};
 constexpr QRect Edit3Rect{160, 452, 41, 25};
 constexpr QRect Edit4Rect{232, 452, 145, 25};
 constexpr QRect Button3Rect{246, 8, 41, 25};
-
-// The icon at every size built from its drawing, so the window system picks
-// a sharp one for the title bar, the taskbar and the switcher at any scale.
-// The PNGs are read with the format fixed: Qt then neither loads nor probes
-// every image plugin first, which start-up would pay for.
-QIcon LoadIcon()
-{
-    QIcon icon;
-    const QDir folder(QStringLiteral(":/icons"));
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        QImageReader reader(folder.filePath(name), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
-    }
-    return icon;
-}
 
 template <typename Widget>
 Widget* MakeControl(QWidget* form, const char* name)
@@ -181,7 +163,7 @@ void TForm1::showEvent(QShowEvent* event)
     // icon follows as soon as the event loop runs.
     if (!iconRequested_) {
         iconRequested_ = true;
-        QMetaObject::invokeMethod(this, [this] { setWindowIcon(LoadIcon()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { setWindowIcon(WindowIcon()); }, Qt::QueuedConnection);
     }
     // Where the frame is known before the window shows, fit it now.
     if (!placedInFrame_ && !event->spontaneous() && frameGeometry() != geometry()) {

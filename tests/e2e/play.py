@@ -410,6 +410,11 @@ class Session:
         x, y = max(0, min(x, screen_width - width)), max(0, min(y, screen_height - height))
         return (x, y, width, height)
 
+    def icon_sizes(self):
+        """The sizes the window's _NET_WM_ICON carries."""
+        text = self.run("xprop", "-len", "99999999", "-id", self.window, "_NET_WM_ICON").stdout.decode()
+        return [int(part.split(" x ")[0]) for part in text.split("Icon (")[1:]]
+
     # --- looking
 
     def grab(self, window=None):
@@ -750,7 +755,13 @@ def ok_button(shot):
 
 # ---------------------------------------------------------------- scenarios
 
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
 def first_move(p):
+    # The window's icon comes at every size drawn for the desktop, for a
+    # sharp taskbar at any scale; it follows the window's first showing.
+    wait_for("the window icon at every size", lambda: p.s.icon_sizes() == ICON_SIZES)
     p.start()
     p.turn(5, 3)
     shot = p.play(5, 3)
