@@ -760,8 +760,10 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 def first_move(p):
     # The window's icon comes at every size drawn for the desktop, for a
-    # sharp taskbar at any scale; it follows the window's first showing.
-    wait_for("the window icon at every size", lambda: p.s.icon_sizes() == ICON_SIZES)
+    # sharp taskbar at any scale; it follows the window's first showing. On
+    # a scaled screen Qt hands each size over scaled as the window is.
+    expected = [round(size * p.s.scale) for size in ICON_SIZES]
+    wait_for("the window icon at every size", lambda: p.s.icon_sizes() == expected)
     p.start()
     p.turn(5, 3)
     shot = p.play(5, 3)
