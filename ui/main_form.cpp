@@ -166,10 +166,8 @@ void TForm1::showEvent(QShowEvent* event)
         QMetaObject::invokeMethod(this, [this] { setWindowIcon(WindowIcon()); }, Qt::QueuedConnection);
     }
     // Where the frame is known before the window shows, fit it now.
-    if (!placedInFrame_ && !event->spontaneous() && frameGeometry() != geometry()) {
-        placedInFrame_ = true;
-        PlaceWindow();
-    }
+    if (!event->spontaneous())
+        FitToFrameOnce();
 }
 
 void TForm1::moveEvent(QMoveEvent* event)
@@ -179,10 +177,16 @@ void TForm1::moveEvent(QMoveEvent* event)
     // frame extents, then moves the client into the frame, and this move is
     // the first event that sees the frame. Fit the designed outer size to it
     // once; later moves and resizes are the user's.
-    if (!placedInFrame_ && event->spontaneous() && frameGeometry() != geometry()) {
-        placedInFrame_ = true;
-        PlaceWindow();
-    }
+    if (event->spontaneous())
+        FitToFrameOnce();
+}
+
+void TForm1::FitToFrameOnce()
+{
+    if (placedInFrame_ || frameGeometry() == geometry())
+        return;
+    placedInFrame_ = true;
+    PlaceWindow();
 }
 
 template <typename Handler>
@@ -270,6 +274,7 @@ void TForm1::ClearScore()
     Edit2->clear();
     Edit3->clear();
     Edit4->clear();
+    Edit4->setAccessibleDescription(QString());
 }
 
 void TForm1::ClearTurnText()

@@ -62,6 +62,7 @@ private:
     QPushButton* Button3;
 
     void PlaceWindow();
+    void FitToFrameOnce();
     template <typename Handler>
     void AddShortcut(QKeySequence::StandardKey key, Handler handler);
 

@@ -356,6 +356,9 @@ private slots:
         QAccessibleInterface* result = QAccessible::queryAccessibleInterface(Control<QLineEdit>("Edit4"));
         QCOMPARE(result->text(QAccessible::Description), texts::GreenWins);
         QVERIFY(WasHeard(QAccessible::DescriptionChanged, QStringLiteral("結果")));
+        // A new game takes the old result away for screen readers too.
+        StartWithKeys();
+        QCOMPARE(result->text(QAccessible::Description), QString());
         QAccessible::installUpdateHandler(nullptr);
     }
 };
