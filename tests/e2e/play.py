@@ -23,6 +23,7 @@ Needs Xvfb, xdotool, xclip, xprop, xwininfo, ImageMagick's import and, for
 import argparse
 import ctypes
 import math
+import re
 import os
 import shutil
 import signal
@@ -283,8 +284,13 @@ class Session:
         return process
 
     def __enter__(self):
-        for old in self.out.glob(f"{self.name}-*"):
-            old.unlink()
+        # This session's own files from an earlier run: not those of another
+        # variant ("dead-bands-openbox-…" also starts with "dead-bands-"),
+        # which may be running beside it.
+        own = re.compile(re.escape(self.name) + r"-(\d\d-.*\.png|[a-z]+\.log)")
+        for old in self.out.iterdir():
+            if own.fullmatch(old.name):
+                old.unlink(missing_ok=True)
         read_end, write_end = os.pipe()
         self.xvfb_log = open(self.out / f"{self.name}-xvfb.log", "wb")
         screen = "{}x{}x24".format(*self.screen)
