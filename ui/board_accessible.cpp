@@ -8,6 +8,7 @@
 #include <array>
 
 #include "board_image.h"
+#include "cell_from_point.h"
 #include "game.h"
 
 namespace wixa {
@@ -18,7 +19,6 @@ const QString TitleName = QStringLiteral("タイトル画面 WIXAヌポカミ");
 const QString BoardName = QStringLiteral("盤面");
 const QString CanPlay = QStringLiteral("打てる");
 
-constexpr int CellPixels = 50;
 constexpr int LineWidth = 3;  // a cell's rectangle takes in the grid lines around it
 
 // The boards whose interface a screen reader has asked for. Only they send
@@ -32,11 +32,6 @@ QSet<const BoardImage*>& ReadBoards()
 bool GameStarted(const BoardImage* board)
 {
     return board && board->ShownGame() && board->ShownGame()->Turn() != Empty;
-}
-
-int IndexOf(CellPos cell)
-{
-    return cell.row * BoardSize + cell.column;
 }
 
 CellPos CellOf(int index)
@@ -72,8 +67,8 @@ public:
     {
         if (!board_)
             return QRect();
-        const QPoint corner = board_->mapToGlobal(QPoint(CellPixels * cell_.column, CellPixels * cell_.row));
-        return QRect(corner, QSize(CellPixels + LineWidth, CellPixels + LineWidth));
+        const QPoint corner = board_->mapToGlobal(QPoint(CellPitch * cell_.column, CellPitch * cell_.row));
+        return QRect(corner, QSize(CellPitch + LineWidth, CellPitch + LineWidth));
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override
@@ -164,12 +159,10 @@ public:
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
+        // The cell under a point, as the turn field names it under the mouse.
         const QPoint local = Board()->mapFromGlobal(QPoint(x, y));
-        const int column = local.x() / CellPixels;
-        const int row = local.y() / CellPixels;
-        if (local.x() < 0 || local.y() < 0 || !OnBoard(column, row))
-            return nullptr;
-        return child(IndexOf({column, row}));
+        const auto cell = HoverCell(local.x(), local.y());
+        return cell ? child(IndexOf(*cell)) : nullptr;
     }
     QAccessibleInterface* focusChild() const override
     {
@@ -270,7 +263,7 @@ void NotifyBoardChanged(BoardImage* board, bool wholeBoard, std::uint64_t cells)
         return;
     }
     for (int index = 0; index < CellCount; ++index) {
-        if (!(cells >> index & 1))
+        if (!(cells & CellBit(CellOf(index))))
             continue;
         if (QAccessibleInterface* changed = table->child(index)) {
             QAccessibleEvent event(changed, QAccessible::NameChanged);

@@ -26,10 +26,19 @@ QString CellName(const Game& game, CellPos cell);
 // board reports nothing and no interface is built.
 bool BoardIsRead(const BoardImage* board);
 
+// A cell's place in the table, row by row, and its bit in a set of cells.
+constexpr int IndexOf(CellPos cell)
+{
+    return cell.row * BoardSize + cell.column;
+}
+constexpr std::uint64_t CellBit(CellPos cell)
+{
+    return std::uint64_t{1} << IndexOf(cell);
+}
+
 // The board image reports its changes once the game has made them: the
-// whole board repainted (a new game, an undo), or the cells in `cells`, one
-// bit each at row * 8 + column. Both send nothing unless a screen reader is
-// listening.
+// whole board repainted (a new game, an undo), or the cells whose CellBit is
+// in `cells`. Both send nothing unless a screen reader is listening.
 void NotifyBoardChanged(BoardImage* board, bool wholeBoard, std::uint64_t cells);
 void NotifyCursorMoved(BoardImage* board);
 

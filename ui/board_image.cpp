@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board_accessible.h"
+#include "cell_from_point.h"
 
 namespace wixa {
 
@@ -24,7 +25,6 @@ QPoint PixelAt(const QMouseEvent* event)
     return {qFloor(position.x()), qFloor(position.y())};
 }
 
-constexpr int CellPitch = 50;
 constexpr int CentreOffset = 26;  // a cell's centre, clear of every dead band
 // The cursor: a frame three pixels wide just inside the cell's grid lines,
 // on the board's blue around any disc, so it shows the same on every cell.
@@ -139,7 +139,7 @@ void BoardImage::NoteChanged(std::optional<CellPos> cell)
     if (!BoardIsRead(this))
         return;
     if (cell)
-        changedCells_ |= std::uint64_t{1} << (cell->row * BoardSize + cell->column);
+        changedCells_ |= CellBit(*cell);
     else
         boardChanged_ = true;
     if (!changesPending_) {
@@ -179,14 +179,10 @@ void BoardImage::paintEvent(QPaintEvent* /*event*/)
     if (hasFocus()) {
         // Over the copy on the screen, never into the picture itself.
         const QRect frame = CursorRect(cursor_);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(CursorColour));
-        painter.drawPath([&] {
-            QPainterPath path;
-            path.addRect(frame);
-            path.addRect(frame.adjusted(CursorWidth, CursorWidth, -CursorWidth, -CursorWidth));
-            return path;
-        }());
+        QPainterPath ring;  // the frame less its inside, by the odd-even rule
+        ring.addRect(frame);
+        ring.addRect(frame.adjusted(CursorWidth, CursorWidth, -CursorWidth, -CursorWidth));
+        painter.fillPath(ring, QColor(CursorColour));
     }
 }
 
