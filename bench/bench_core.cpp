@@ -19,7 +19,7 @@ void BM_MoveAndUndo(benchmark::State& state)
     for (auto _ : state) {
         game.PlayAt(5, 3);
         game.UndoMove();
-        benchmark::DoNotOptimize(game.Board());
+        benchmark::DoNotOptimize(game);
     }
 }
 BENCHMARK(BM_MoveAndUndo);
