@@ -13,6 +13,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 WAIT = 20.0
@@ -86,10 +87,13 @@ def main():
         signal.signal(sig, lambda number, frame: sys.exit(128 + number))
     if os.environ.get(INSIDE):
         return inside(sys.argv[1:])
-    # A session bus of our own, gone when the run ends.
-    env = dict(os.environ, **{INSIDE: "1"})
-    return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
-                          env=env, timeout=360).returncode
+    # A session bus of our own, gone when the run ends, and a runtime folder
+    # of our own: the accessibility bus puts its socket there (or in the
+    # shared ~/.cache without one), so runs side by side never meet.
+    with tempfile.TemporaryDirectory(prefix="wixa-a11y-") as runtime:
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, **{INSIDE: "1"})
+        return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
+                              env=env, timeout=360).returncode
 
 
 if __name__ == "__main__":

@@ -355,12 +355,7 @@ class Session:
 
     def launch(self):
         self.game_log = open(self.out / f"{self.name}-wixa.log", "wb")
-        env = dict(self.env)
-        # For sanitizer builds: libdbus, reached by Qt's platform code, keeps
-        # a buffer it never frees; wixa's own leaks are still reported.
-        suppressions = Path(__file__).with_name("lsan.supp")
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
-        self.game = self.spawn([self.wixa, *self.arguments], env=env, stdout=self.game_log, stderr=subprocess.STDOUT)
+        self.game = self.spawn([self.wixa, *self.arguments], env=self.env, stdout=self.game_log, stderr=subprocess.STDOUT)
 
         def found():
             if self.game.poll() is not None:

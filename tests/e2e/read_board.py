@@ -44,8 +44,13 @@ def find(root, predicate):
     return None
 
 
+# AT-SPI renamed some roles: Debian 12 says "push button" where Debian 13 says "button".
+ROLE_NAMES = {"push button": {"push button", "button"}}
+
+
 def by_role_and_name(role, name=None):
-    return lambda node: node.getRoleName() == role and (name is None or node.name == name)
+    roles = ROLE_NAMES.get(role, {role})
+    return lambda node: node.getRoleName() in roles and (name is None or node.name == name)
 
 
 def press(node):

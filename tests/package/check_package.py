@@ -64,7 +64,7 @@ def build_package(build, out):
     return debs[0]
 
 
-def check_control(deb):
+def check_control(deb, program):
     fields = {}
     for line in run("dpkg-deb", "--field", str(deb)).stdout.splitlines():
         key, sep, value = line.partition(": ")
@@ -78,11 +78,32 @@ def check_control(deb):
     for needed in (JAPANESE_FONTS, "qt6-qpa-plugins"):
         if needed not in depends:
             raise Failure(f"Depends lacks {needed!r}: {depends}")
-    # These come from dpkg-shlibdeps reading the program's libraries.
-    for library in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6"):
-        if not any(item.startswith(library + " ") for item in depends):
-            raise Failure(f"Depends lacks {library}: {depends}")
+    # The libraries are whatever this release's dpkg-shlibdeps names for the
+    # program (libqt6core6 on Debian 12, libqt6core6t64 on Debian 13): each must
+    # be there, and they must cover the C++ runtime and Qt's widgets.
+    wanted = shlib_depends(program)
+    missing = [item for item in wanted if item not in depends]
+    if missing:
+        raise Failure(f"Depends lacks {missing} that dpkg-shlibdeps gives: {depends}")
+    for library in ("libqt6widgets6", "libqt6core6", "libc6", "libstdc++6"):
+        if not any(item.startswith(library) for item in wanted):
+            raise Failure(f"dpkg-shlibdeps gave no {library}: {wanted}")
     print(f"control fields right; Depends: {', '.join(depends)}")
+
+
+def shlib_depends(program):
+    """What dpkg-shlibdeps says the unpacked program needs, as Depends items."""
+    with tempfile.TemporaryDirectory(prefix="wixa-shlibdeps-") as scratch:
+        (Path(scratch) / "debian").mkdir()
+        (Path(scratch) / "debian" / "control").write_text("Source: wixa\n\nPackage: wixa\nArchitecture: any\n")
+        result = subprocess.run(["dpkg-shlibdeps", "-O", str(program)], cwd=scratch,
+                                capture_output=True, text=True, timeout=120)
+    if result.returncode != 0:
+        raise Failure(f"dpkg-shlibdeps exited {result.returncode}:\n{result.stderr}")
+    for line in result.stdout.splitlines():
+        if line.startswith("shlibs:Depends="):
+            return [item.strip() for item in line.partition("=")[2].split(",")]
+    raise Failure(f"dpkg-shlibdeps printed no shlibs:Depends:\n{result.stdout}")
 
 
 def check_lintian(deb):
@@ -152,11 +173,11 @@ def main():
     args.out.mkdir(parents=True, exist_ok=True)
     try:
         deb = build_package(args.build.resolve(), args.out.resolve())
-        check_control(deb)
-        check_lintian(deb)
         with tempfile.TemporaryDirectory(prefix="wixa-package-") as scratch:
             root = Path(scratch)
             run("dpkg-deb", "-x", str(deb), str(root))
+            check_control(deb, root / PROGRAM)
+            check_lintian(deb)
             check_contents(root)
             check_program(root, args.out)
     except (Failure, play.Failure) as failure:
