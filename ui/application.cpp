@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "board_accessible.h"
+#include "field_accessible.h"
 #include "fonts.h"
 
 namespace wixa {
@@ -15,6 +16,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("io.github.wixa.Wixa"));
     setFont(JapaneseFont(FormFontPixels));
     InstallBoardAccessibility();
+    InstallFieldAccessibility();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
-#include <QSet>
 
 #include <array>
 
@@ -15,29 +14,43 @@ namespace wixa {
 
 namespace {
 
-const QString TitleName = QStringLiteral("タイトル画面 WIXAヌポカミ");
 const QString BoardName = QStringLiteral("盤面");
+const QString TitleDescription = QStringLiteral("タイトル画面 WIXAヌポカミ");
 const QString CanPlay = QStringLiteral("打てる");
 
 constexpr int LineWidth = 3;  // a cell's rectangle takes in the grid lines around it
-
-// The boards whose interface a screen reader has asked for. Only they send
-// changes: until a reader asks, nothing is built for one.
-QSet<const BoardImage*>& ReadBoards()
-{
-    static QSet<const BoardImage*> boards;
-    return boards;
-}
-
-bool GameStarted(const BoardImage* board)
-{
-    return board && board->ShownGame() && board->ShownGame()->Turn() != Empty;
-}
 
 CellPos CellOf(int index)
 {
     return {index % BoardSize, index / BoardSize};
 }
+
+class BoardAccessible;
+BoardAccessible* AccessibleOf(BoardImage* board);
+
+// What the board has to say, as a notification that screen readers speak
+// when it shows. Lives as long as the board's interface.
+class NotificationAccessible : public QAccessibleInterface {
+public:
+    NotificationAccessible(BoardAccessible* board, std::size_t slot) : board_(board), slot_(slot) {}
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return QAccessible::State(); }
+
+private:
+    BoardAccessible* board_;
+    std::size_t slot_;
+};
 
 // One cell of the board table: its name, its place, and a press action
 // that plays there as a click would.
@@ -55,12 +68,7 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
-    QString text(QAccessible::Text t) const override
-    {
-        if (t != QAccessible::Name || !GameStarted(board_))
-            return QString();
-        return CellName(*board_->ShownGame(), cell_);
-    }
+    QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
@@ -75,7 +83,7 @@ public:
     {
         QAccessible::State state;
         state.focusable = true;
-        state.focused = board_ && board_->hasFocus() && board_->Cursor() == cell_;
+        state.focused = HasFocus();
         return state;
     }
 
@@ -108,42 +116,47 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
+    bool HasFocus() const { return board_ && board_->hasFocus() && board_->Cursor() == cell_; }
+
     QPointer<BoardImage> board_;
     CellPos cell_;
 };
 
-// The board image as a table of 64 cells once a game is set up; before
-// that, the title picture with one name. Cells are made when first asked
-// for and live as long as the board.
+// The board image as a table of 64 cells. Cells are made when first asked
+// for and live as long as the board. It remembers the names it has told a
+// reader, so that after a change it tells exactly the ones that differ.
 class BoardAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit BoardAccessible(BoardImage* board) : QAccessibleWidget(board, QAccessible::Table), board_(board)
+    explicit BoardAccessible(BoardImage* board) : QAccessibleWidget(board, QAccessible::Table)
     {
-        ReadBoards().insert(board_);
+        for (int index = 0; index < CellCount; ++index)
+            told_[std::size_t(index)] = NameOf(index);
+        toldStarted_ = Started();
     }
 
-    // Runs while the board is being destroyed, when it is no BoardImage any
-    // more: only its address is used here.
     ~BoardAccessible() override
     {
-        ReadBoards().remove(board_);
         for (const QAccessible::Id id : cells_)
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
+        for (const QAccessible::Id id : notifications_)
             if (id)
                 QAccessible::deleteAccessibleInterface(id);
     }
 
-    QAccessible::Role role() const override { return Started() ? QAccessible::Table : QAccessible::Graphic; }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return Started() ? BoardName : TitleName;
+            return BoardName;
+        if (t == QAccessible::Description)
+            return Started() ? QString() : TitleDescription;
         return QAccessibleWidget::text(t);
     }
 
-    int childCount() const override { return Started() ? CellCount : 0; }
+    int childCount() const override { return CellCount; }
     QAccessibleInterface* child(int index) const override
     {
-        if (!Started() || index < 0 || index >= CellCount)
+        if (index < 0 || index >= CellCount)
             return nullptr;
         QAccessible::Id& id = cells_[std::size_t(index)];
         if (!id)
@@ -173,7 +186,7 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        if (type == QAccessible::TableInterface && Started())
+        if (type == QAccessible::TableInterface)
             return static_cast<QAccessibleTableInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
@@ -203,13 +216,116 @@ public:
     bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
+    // The changes of one handler are told together once it has finished.
+    void NoteChanged()
+    {
+        if (reportPending_)
+            return;
+        reportPending_ = true;
+        QMetaObject::invokeMethod(
+            Board(), [board = Board()] {
+                if (BoardAccessible* accessible = AccessibleOf(board))
+                    accessible->ReportChanges();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // Qt tells of the board's own focus after its focus-in handler: the
+    // cell follows once that is done, once however often the focus came.
+    void NoteFocused()
+    {
+        if (focusPending_)
+            return;
+        focusPending_ = true;
+        QMetaObject::invokeMethod(
+            Board(), [board = Board()] {
+                if (BoardAccessible* accessible = AccessibleOf(board)) {
+                    accessible->focusPending_ = false;
+                    if (board->hasFocus())
+                        accessible->TellCursorFocused();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    void TellCursorFocused()
+    {
+        if (QAccessibleInterface* cursor = focusChild()) {
+            QAccessibleEvent focus(cursor, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
+
+    // Before Qt 6.8 there is no announcement: a notification that shows
+    // itself carries the text, and screen readers speak a notification as
+    // it appears. A reader asks for the text when it gets to the event, by
+    // then a move, a pass and the result may all have been sent: each
+    // stands in a notification of its own, taken in turn from a few.
+    void Notify(const QString& text)
+    {
+        const std::size_t slot = nextNotification_++ % notifications_.size();
+        QAccessible::Id& id = notifications_[slot];
+        if (!id)
+            id = QAccessible::registerAccessibleInterface(new NotificationAccessible(this, slot));
+        notificationTexts_[slot] = text;
+        QAccessibleEvent event(QAccessible::accessibleInterface(id), QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&event);
+    }
+    QString NotificationText(std::size_t slot) const { return notificationTexts_[slot]; }
+
 private:
     BoardImage* Board() const { return static_cast<BoardImage*>(widget()); }
-    bool Started() const { return GameStarted(Board()); }
+    const Game* ShownGame() const { return Board()->ShownGame(); }
+    bool Started() const { return ShownGame() && ShownGame()->Turn() != Empty; }
+    QString NameOf(int index) const
+    {
+        return ShownGame() ? CellName(*ShownGame(), CellOf(index)) : QString();
+    }
 
-    const BoardImage* board_;
+    void ReportChanges()
+    {
+        reportPending_ = false;
+        if (Started() != toldStarted_) {
+            toldStarted_ = Started();
+            QAccessibleEvent description(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&description);
+        }
+        for (int index = 0; index < CellCount; ++index) {
+            QString name = NameOf(index);
+            if (name == told_[std::size_t(index)])
+                continue;
+            told_[std::size_t(index)] = std::move(name);
+            QAccessibleEvent event(child(index), QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
     mutable std::array<QAccessible::Id, CellCount> cells_{};
+    std::array<QString, CellCount> told_;
+    bool toldStarted_ = false;
+    bool reportPending_ = false;
+    bool focusPending_ = false;
+    std::array<QAccessible::Id, 8> notifications_{};
+    std::array<QString, 8> notificationTexts_;
+    std::size_t nextNotification_ = 0;
 };
+
+QString CellAccessible::text(QAccessible::Text t) const
+{
+    if (t != QAccessible::Name || !board_ || !board_->ShownGame())
+        return QString();
+    return CellName(*board_->ShownGame(), cell_);
+}
+
+QString NotificationAccessible::text(QAccessible::Text t) const
+{
+    return t == QAccessible::Name ? board_->NotificationText(slot_) : QString();
+}
+
+QAccessibleInterface* NotificationAccessible::parent() const
+{
+    return board_;
+}
 
 QAccessibleInterface* BoardFactory(const QString& className, QObject* object)
 {
@@ -218,70 +334,68 @@ QAccessibleInterface* BoardFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-// The board's interface, or nothing while no screen reader has asked for it.
-QAccessibleInterface* ListenedBoard(BoardImage* board)
+// The board's interface, made when first asked for; nothing unless an
+// assistive technology is active.
+BoardAccessible* AccessibleOf(BoardImage* board)
 {
-    return BoardIsRead(board) ? QAccessible::queryAccessibleInterface(board) : nullptr;
+    if (!board || !QAccessible::isActive())
+        return nullptr;
+    return dynamic_cast<BoardAccessible*>(QAccessible::queryAccessibleInterface(board));
 }
 
 }  // namespace
-
-bool BoardIsRead(const BoardImage* board)
-{
-    return ReadBoards().contains(board);
-}
 
 void InstallBoardAccessibility()
 {
     QAccessible::installFactory(BoardFactory);
 }
 
+QString CellCoordinate(CellPos cell)
+{
+    return QChar(u'a' + cell.column) + QString::number(cell.row + 1);
+}
+
 QString CellName(const Game& game, CellPos cell)
 {
     static const std::array<QString, 3> Contents{QStringLiteral("緑"), QStringLiteral("空き"), QStringLiteral("白")};
     const int content = game.Board()[cell.column][cell.row];
-    QString name = QStringLiteral("%1%2 %3")
-                       .arg(QChar(u'a' + cell.column))
-                       .arg(cell.row + 1)
-                       .arg(Contents[std::size_t(content - Green)]);
+    QString name = CellCoordinate(cell) + QLatin1Char(' ') + Contents[std::size_t(content - Green)];
     if (game.Turn() != Empty && TotalFlips(game.Board(), game.Turn(), cell.column, cell.row) > 0)
         name += QLatin1Char(' ') + CanPlay;
     return name;
 }
 
-void NotifyBoardChanged(BoardImage* board, bool wholeBoard, std::uint64_t cells)
+void NoteBoardChanged(BoardImage* board)
 {
-    QAccessibleInterface* table = ListenedBoard(board);
-    if (!table)
-        return;
-    if (wholeBoard) {
-        // The first game also turns the title picture into the table.
-        QAccessibleTableModelChangeEvent reset(table, QAccessibleTableModelChangeEvent::ModelReset);
-        QAccessible::updateAccessibility(&reset);
-        QAccessibleEvent name(table, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&name);
-        return;
-    }
-    for (int index = 0; index < CellCount; ++index) {
-        if (!(cells & CellBit(CellOf(index))))
-            continue;
-        if (QAccessibleInterface* changed = table->child(index)) {
-            QAccessibleEvent event(changed, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&event);
-        }
-    }
+    if (BoardAccessible* accessible = AccessibleOf(board))
+        accessible->NoteChanged();
 }
 
-void NotifyCursorMoved(BoardImage* board)
+void NoteCursorMoved(BoardImage* board)
 {
     if (!board->hasFocus())
         return;
-    if (QAccessibleInterface* table = ListenedBoard(board)) {
-        if (QAccessibleInterface* cursor = table->focusChild()) {
-            QAccessibleEvent focus(cursor, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    }
+    if (BoardAccessible* accessible = AccessibleOf(board))
+        accessible->TellCursorFocused();
+}
+
+void NoteBoardFocused(BoardImage* board)
+{
+    if (BoardAccessible* accessible = AccessibleOf(board))
+        accessible->NoteFocused();
+}
+
+void Announce(BoardImage* board, const QString& text)
+{
+    if (!QAccessible::isActive() || text.isEmpty())
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(board, text);
+    QAccessible::updateAccessibility(&event);
+#else
+    if (BoardAccessible* accessible = AccessibleOf(board))
+        accessible->Notify(text);
+#endif
 }
 
 }  // namespace wixa

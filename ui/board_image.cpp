@@ -97,14 +97,14 @@ void BoardImage::PaintBoard()
 {
     canvas_.PaintBoard();
     PictureChanged();
-    NoteChanged(std::nullopt);
+    NoteBoardChanged(this);
 }
 
 void BoardImage::PaintDisc(int side, int column, int row)
 {
     canvas_.PaintDisc(side, column, row);
     PictureChanged();
-    NoteChanged(CellPos{column, row});
+    NoteBoardChanged(this);
 }
 
 void BoardImage::PaintMarker(int side, int column, int row)
@@ -132,27 +132,6 @@ QPoint BoardImage::CellCentre(CellPos cell)
 void BoardImage::PressCell(CellPos cell)
 {
     emit pressed(CellCentre(cell));
-}
-
-void BoardImage::NoteChanged(std::optional<CellPos> cell)
-{
-    if (!BoardIsRead(this))
-        return;
-    if (cell)
-        changedCells_ |= CellBit(*cell);
-    else
-        boardChanged_ = true;
-    if (!changesPending_) {
-        changesPending_ = true;
-        QMetaObject::invokeMethod(this, &BoardImage::ReportChanges, Qt::QueuedConnection);
-    }
-}
-
-void BoardImage::ReportChanges()
-{
-    NotifyBoardChanged(this, boardChanged_, changedCells_);
-    changesPending_ = boardChanged_ = false;
-    changedCells_ = 0;
 }
 
 void BoardImage::PictureChanged()
@@ -215,14 +194,14 @@ void BoardImage::MoveCursor(CellPos cell)
     update(CursorRect(cursor_));
     // The turn field follows the cursor as it follows the mouse.
     emit moved(CellCentre(cursor_));
-    NotifyCursorMoved(this);
+    NoteCursorMoved(this);
 }
 
 void BoardImage::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     update(CursorRect(cursor_));
-    NotifyCursorMoved(this);
+    NoteBoardFocused(this);
 }
 
 void BoardImage::focusOutEvent(QFocusEvent* event)

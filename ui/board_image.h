@@ -4,8 +4,6 @@
 #include <QPoint>
 #include <QWidget>
 
-#include <cstdint>
-#include <optional>
 
 #include "board_canvas.h"
 #include "rules.h"
@@ -80,19 +78,12 @@ protected:
 private:
     void PictureChanged();
     void MoveCursor(CellPos cell);
-    // Screen readers hear of painted cells once the game's handler has
-    // finished, when names and counts agree again.
-    void NoteChanged(std::optional<CellPos> cell);  // nothing: the whole board
-    void ReportChanges();
 
     BoardCanvas canvas_;
     QImage scaled_;  // the picture at the screen's ratio, when that is not 1
     bool scaledStale_ = true;
     const Game* game_ = nullptr;
     CellPos cursor_{0, 0};
-    bool changesPending_ = false;
-    bool boardChanged_ = false;
-    std::uint64_t changedCells_ = 0;
 };
 
 }  // namespace wixa

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +12,15 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "board_accessible.h"
 #include "board_image.h"
 #include "cell_from_point.h"
+#include "field_accessible.h"
 #include "fonts.h"
 #include "texts.h"
 #include "window_icon.h"
+
+#include <type_traits>
 
 namespace wixa {
 
@@ -49,6 +54,7 @@ QLineEdit* MakeEdit(QWidget* form, const char* name, const QRect& rect, const QS
     edit->setGeometry(rect);
     edit->setFont(JapaneseFont(EditFontPixels));
     edit->setText(text);
+    TakeFocusWithoutSelecting(edit);
     return edit;
 }
 
@@ -58,6 +64,28 @@ QPushButton* MakeButton(QWidget* form, const char* name, const QRect& rect, cons
     button->setGeometry(rect);
     button->setText(caption);
     return button;
+}
+
+// Every way into the game (buttons by mouse, keys or a screen reader's
+// action, shortcuts, board presses) passes here. While a modal box such as
+// the pass notice runs its own loop, the game is in the middle of a move:
+// nothing may reach it until the box is closed.
+template <typename Handler>
+auto Guarded(Handler handler)
+{
+    return [handler](auto... arguments) -> void {
+        if (QApplication::activeModalWidget())
+            return;
+        if constexpr (std::is_invocable_v<Handler&, decltype(arguments)...>)
+            handler(arguments...);
+        else
+            handler();
+    };
+}
+
+const QString& SideName(int side)
+{
+    return side == Green ? texts::SideGreen : texts::SideWhite;
 }
 
 QLabel* MakeLabel(QWidget* form, const char* name, QPoint position, const QString& caption)
@@ -121,15 +149,18 @@ TForm1::TForm1(QWidget* parent)
     });
     AddShortcut(QKeySequence::Quit, [this] { Button2Click(); });
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Image1, &BoardImage::pressed, this, &TForm1::Image1MouseDown);
-    connect(Image1, &BoardImage::moved, this, &TForm1::Image1MouseMove);
+    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
+    connect(Image1, &BoardImage::pressed, this, Guarded([this](QPoint at) { Image1MouseDown(at); }));
+    connect(Image1, &BoardImage::moved, this, Guarded([this](QPoint at) { Image1MouseMove(at); }));
 
     // The title picture until the first Start; no game is set up before it.
     Image1->PaintSplash();
     Button3->setEnabled(false);
+    // The window opens with スタート focused, the first control in the tab
+    // order, so Space or Enter starts a game.
+    Button1->setFocus(Qt::OtherFocusReason);
 }
 
 // The designed outer rectangle, pulled onto the screen's available area
@@ -194,7 +225,7 @@ void TForm1::AddShortcut(QKeySequence::StandardKey key, Handler handler)
 {
     auto* action = new QAction(this);
     action->setShortcut(key);
-    connect(action, &QAction::triggered, this, handler);
+    connect(action, &QAction::triggered, this, Guarded(handler));
     addAction(action);
 }
 
@@ -217,8 +248,20 @@ void TForm1::Image1MouseDown(QPoint position)
 {
     // Any button plays; a double click's second press lands on the cell the
     // first has just filled and is ignored by the game.
-    if (const auto cell = CellFromPoint(position.x(), position.y()))
-        game_.PlayAt(cell->column, cell->row);
+    const auto cell = CellFromPoint(position.x(), position.y());
+    if (!cell)
+        return;
+    const int side = game_.Turn();
+    const int flips = side == Empty ? 0 : TotalFlips(game_.Board(), side, cell->column, cell->row);
+    if (flips > 0 && QAccessible::isActive()) {
+        // Spoken once the counts are shown, before any pass notice.
+        spokenMove_ = texts::SpokenMove.arg(SideName(side), CellCoordinate(*cell))
+                          .arg(flips);
+    } else if (side != Empty) {
+        Announce(Image1, texts::SpokenNoMove);
+    }
+    game_.PlayAt(cell->column, cell->row);
+    spokenMove_.clear();
 }
 
 void TForm1::Image1MouseMove(QPoint position)
@@ -252,6 +295,15 @@ void TForm1::ShowCounts(int green, int white)
 {
     Edit2->setText(QString::number(green));
     Edit3->setText(QString::number(white));
+    if (spokenMove_.isEmpty())
+        return;
+    QString spoken = spokenMove_.arg(green).arg(white);
+    // The other side moves next, unless the game is over: the result follows.
+    const int mover = game_.Turn();
+    if (green > 0 && white > 0 && green + white < CellCount)
+        spoken += texts::SpokenTurn.arg(SideName(-mover));
+    spokenMove_.clear();
+    Announce(Image1, spoken);
 }
 
 void TForm1::ShowOutcome(Outcome outcome)
@@ -262,11 +314,12 @@ void TForm1::ShowOutcome(Outcome outcome)
     case Outcome::Draw: Edit4->setText(texts::Draw); break;
     case Outcome::None: return;
     }
-    // Qt 6.4 has no way to have a screen reader speak a text on its own; the
-    // field's description carries the result, and its change is sent.
-    Edit4->setAccessibleDescription(Edit4->text());
-    QAccessibleEvent announce(Edit4, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&announce);
+    // A wipe-out shows its result twice, around the pass it causes: it is
+    // spoken the first time only.
+    if (Edit4->text() != spokenOutcome_) {
+        spokenOutcome_ = Edit4->text();
+        Announce(Image1, spokenOutcome_);
+    }
 }
 
 void TForm1::ClearScore()
@@ -274,7 +327,7 @@ void TForm1::ClearScore()
     Edit2->clear();
     Edit3->clear();
     Edit4->clear();
-    Edit4->setAccessibleDescription(QString());
+    spokenOutcome_.clear();
 }
 
 void TForm1::ClearTurnText()
@@ -293,6 +346,9 @@ void TForm1::EnableUndo(bool enabled)
 
 void TForm1::NotifyPass()
 {
+    // The notice's text names no side: the spoken pass does.
+    const int passing = game_.Turn();
+    Announce(Image1, texts::SpokenPass.arg(SideName(passing), SideName(-passing)));
     QMessageBox box(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("PassNotice"));
     // Some themes put a stock icon on dialog buttons; the notice shows none.

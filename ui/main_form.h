@@ -69,6 +69,10 @@ private:
     Game game_;
     bool placedInFrame_ = false;
     bool iconRequested_ = false;
+    // For screen readers: the move being played, spoken with the counts it
+    // leads to, and the result already spoken this game.
+    QString spokenMove_;
+    QString spokenOutcome_;
 };
 
 }  // namespace wixa

@@ -23,4 +23,16 @@ inline const QString TurnFieldName = QStringLiteral("手番");
 inline const QString ResultFieldName = QStringLiteral("結果");
 inline const QString PassText = QStringLiteral("打てる場所がありませんので、スキップします。");
 
+// What screen readers speak as the game goes on, in the words the board and
+// the fields show. %1 and %2 are sides (緑, 白), the rest cells and counts.
+inline const QString SideGreen = QStringLiteral("緑");
+inline const QString SideWhite = QStringLiteral("白");
+// side, cell, discs turned, green's count, white's count
+inline const QString SpokenMove = QStringLiteral("%1 %2、%3枚返して、緑 %4、白 %5。");
+// the side to move next
+inline const QString SpokenTurn = QStringLiteral("%1番です。");
+inline const QString SpokenNoMove = QStringLiteral("そこには打てません。");
+// the side that passes, the side that moves instead
+inline const QString SpokenPass = QStringLiteral("%1は打てる場所がないのでスキップします。%2番です。");
+
 }  // namespace wixa::texts

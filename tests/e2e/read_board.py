@@ -83,15 +83,17 @@ def main():
         frame = wait_for("the wixa window", lambda: find(app, lambda n: "WIXA" in (n.name or "")))
         print(f"found {app.name}: {frame.getRoleName()} {frame.name!r}")
 
-        title = find(frame, by_role_and_name("image"))
-        if title is None or title.childCount != 0:
-            raise Failure("before スタート the board should read as one picture")
-        print(f"before the game the board reads as {title.getRoleName()} {title.name!r}")
+        # A table from the start, the title picture in its description.
+        table = find(frame, by_role_and_name("table", "盤面"))
+        if table is None or table.description != "タイトル画面 WIXAヌポカミ" or table.childCount != 64:
+            raise Failure("before スタート the board should read as the table with the title as its description")
+        if any(name != f"{cell} 空き" for cell, name in cell_names(table).items()):
+            raise Failure(f"before スタート every cell should read 空き: {cell_names(table)}")
+        print(f"before the game the board reads as {table.getRoleName()} {table.name!r}: {table.description!r}")
 
         actions = press(find(frame, by_role_and_name("push button", START)))
         print(f"pressed {START} (actions {actions})")
-        table = wait_for("the board table", lambda: find(frame, by_role_and_name("table")))
-        wait_for("64 cells", lambda: table.childCount == 64)
+        wait_for("the start position", lambda: cell_names(table).get("d4") == "d4 緑")
         names = cell_names(table)
         if len(names) != 64:
             raise Failure(f"{len(names)} distinct cell names")

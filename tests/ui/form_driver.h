@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 #include "board_image.h"
@@ -75,10 +76,11 @@ struct SeenBox {
 };
 
 // Answers every modal message box with OK as soon as its event loop runs,
-// and keeps what each one showed.
+// and keeps what each one showed. With `whileOpen`, that runs first, inside
+// the box's loop, as a person (or a screen reader) would act behind it.
 class BoxAnswerer : public QObject {
 public:
-    BoxAnswerer()
+    explicit BoxAnswerer(std::function<void()> whileOpen = {}) : whileOpen_(std::move(whileOpen))
     {
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Answer);
@@ -93,6 +95,8 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
+        if (whileOpen_)
+            whileOpen_();
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size(), ok != nullptr,
                         ok && !ok->icon().isNull(), box->windowModality() == Qt::ApplicationModal});
@@ -102,6 +106,7 @@ private:
             box->reject();
     }
 
+    std::function<void()> whileOpen_;
     QTimer timer_;
 };
 

@@ -7,6 +7,7 @@
 //
 // WIXA_SOAK_SEED replays a run; WIXA_SOAK_EVENTS sets its length.
 #include <QAccessible>
+#include <QAction>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -75,7 +76,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the form did not become active\n");
         return 1;
     }
-    BoxAnswerer answerer;
     auto* image = form.findChild<BoardImage*>(QStringLiteral("Image1"));
     auto* start = form.findChild<QPushButton*>(QStringLiteral("Button1"));
     auto* undo = form.findChild<QPushButton*>(QStringLiteral("Button3"));
@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     }
 
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    unsigned long event = 0;
     auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
     auto anywhere = [&] { return std::uniform_int_distribution<int>(-500, 1000)(random); };
     auto onBoard = [&] { return std::uniform_int_distribution<int>(0, 402)(random); };
@@ -106,6 +107,50 @@ int main(int argc, char** argv)
         {Qt::Key_Q, Qt::ControlModifier},
     };
     auto anyKey = [&] { return keys[std::uniform_int_distribution<std::size_t>(0, std::size(keys) - 1)(random)]; };
+
+    // Behind an open pass notice, every route into the game that modality
+    // does not block is tried, and none may change it: buttons and cells
+    // pressed by a screen reader, buttons clicked from code, presses sent
+    // straight to the board, the shortcuts' actions.
+    auto meddle = [&] {
+        const GameState before = form.CurrentGame().State();
+        QPushButton* const controls[] = {start, undo, close};
+        for (int i = 0; i < 6; ++i) {
+            QPushButton* control = controls[std::uniform_int_distribution<int>(0, 2)(random)];
+            switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+            case 0:
+                QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+                break;
+            case 1: control->click(); break;
+            case 2: {
+                const auto legal = LegalCells(form.CurrentGame());
+                const CellPos cell = legal.empty() ? CellPos{0, 0} : legal.front();
+                if (chance(50))
+                    Press(image, CellPoint(cell.column, cell.row), anyButton());
+                else if (QAccessibleTableInterface* table =
+                             QAccessible::queryAccessibleInterface(image)->tableInterface())
+                    table->cellAt(cell.row, cell.column)->actionInterface()->doAction(
+                        QAccessibleActionInterface::pressAction());
+                break;
+            }
+            default: {
+                const QList<QAction*> shortcuts = form.actions();
+                if (!shortcuts.isEmpty())
+                    shortcuts[std::uniform_int_distribution<qsizetype>(0, shortcuts.size() - 1)(random)]->trigger();
+            }
+            }
+        }
+        // A screen reader's press animates the click, which lands a moment
+        // later: wait for it while the notice is still open.
+        QTest::qWait(150);
+        const GameState& after = form.CurrentGame().State();
+        Check(after.Board == before.Board && after.Turn == before.Turn && after.SavedBoard == before.SavedBoard &&
+                  after.SavedTurn == before.SavedTurn && after.UndoBoard == before.UndoBoard &&
+                  after.UndoTurn == before.UndoTurn && form.isVisible(),
+              event, "something reached the game while the pass notice was open");
+    };
+    BoxAnswerer answerer(meddle);
     // Keys land where the focus is. The fields would take them as typing,
     // which the program never reads, so there the key is a Tab onwards.
     auto keyTarget = [&]() -> QWidget* {
@@ -119,7 +164,7 @@ int main(int argc, char** argv)
     Qt::MouseButtons held = Qt::NoButton;
     unsigned long moves = 0;
 
-    for (unsigned long event = 0; event < events && Failures < 10; ++event) {
+    for (; event < events && Failures < 10; ++event) {
         const BoardCells before = form.CurrentGame().Board();
         bool boardEvent = true;
         bool startExpected = false;

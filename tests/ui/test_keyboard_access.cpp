@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,21 +30,45 @@ const BoardCells& BoardOf(const TForm1& form)
     return form.CurrentGame().Board();
 }
 
-// Every event sent to screen readers, kept for the tests to look at.
+// Every event sent to screen readers, kept for the tests to look at, and
+// what was given them to speak: an announcement (Qt 6.8 and later) or a
+// notification that shows itself.
 std::vector<std::pair<QAccessible::Event, QString>> Heard;
+QStringList Spoken;
 
 void Listen(QAccessibleEvent* event)
 {
     QAccessibleInterface* iface = event->accessibleInterface();
     Heard.emplace_back(event->type(), iface ? iface->text(QAccessible::Name) : QString());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        Spoken << static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+#endif
+    if (event->type() == QAccessible::ObjectShow && iface && iface->role() == QAccessible::Notification)
+        Spoken << iface->text(QAccessible::Name);
+}
+
+int TimesHeard(QAccessible::Event type, const QString& name)
+{
+    int times = 0;
+    for (const auto& [heardType, heardName] : Heard)
+        times += heardType == type && heardName == name;
+    return times;
 }
 
 bool WasHeard(QAccessible::Event type, const QString& name)
 {
-    for (const auto& [heardType, heardName] : Heard)
-        if (heardType == type && heardName == name)
-            return true;
-    return false;
+    return TimesHeard(type, name) > 0;
+}
+
+// Every cell's name, row by row, as a screen reader reads them.
+QStringList CellNames(const Game& game)
+{
+    QStringList names;
+    for (int row = 0; row < BoardSize; ++row)
+        for (int column = 0; column < BoardSize; ++column)
+            names << CellName(game, {column, row});
+    return names;
 }
 
 }  // namespace
@@ -81,9 +106,26 @@ private slots:
         form->show();
         QApplication::setActiveWindow(form.get());
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QAccessible::installUpdateHandler(Listen);
         Heard.clear();
+        Spoken.clear();
     }
-    void cleanup() { form.reset(); }
+    void cleanup()
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        form.reset();
+    }
+
+    // As the classic form does, the window opens with スタート focused, and
+    // Space there starts a game.
+    void theWindowOpensWithStartFocused()
+    {
+        QCOMPARE(QApplication::focusWidget(), Control<QPushButton>("Button1"));
+        Key(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(form->CurrentGame().Turn(), Green);
+        QCOMPARE(BoardOf(*form)[3][3], Green);
+        QCOMPARE(BoardOf(*form)[4][3], White);
+    }
 
     void theBoardIsLastInTheTabOrderAndAClickLeavesTheFocus()
     {
@@ -250,14 +292,23 @@ private slots:
         QCOMPARE(Board()->grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
     }
 
-    void theBoardReadsAsTheTitlePictureBeforeStart()
+    // A table from the start, so a reader that cached its role never needs
+    // telling of a new one: the title is its description until the first game.
+    void theBoardIsATableFromTheStart()
     {
         QAccessibleInterface* board = BoardReader();
         QVERIFY(board);
-        QCOMPARE(board->role(), QAccessible::Graphic);
-        QCOMPARE(board->text(QAccessible::Name), QStringLiteral("タイトル画面 WIXAヌポカミ"));
-        QCOMPARE(board->childCount(), 0);
-        QVERIFY(!board->tableInterface());
+        QCOMPARE(board->role(), QAccessible::Table);
+        QCOMPARE(board->text(QAccessible::Name), QStringLiteral("盤面"));
+        QCOMPARE(board->text(QAccessible::Description), QStringLiteral("タイトル画面 WIXAヌポカミ"));
+        QCOMPARE(board->childCount(), 64);
+        QCOMPARE(CellRead(3, 3), QStringLiteral("d4 空き"));
+        QCOMPARE(CellRead(5, 3), QStringLiteral("f4 空き"));
+        StartWithKeys();
+        QCoreApplication::processEvents();
+        QCOMPARE(board->role(), QAccessible::Table);
+        QCOMPARE(board->text(QAccessible::Description), QString());
+        QCOMPARE(TimesHeard(QAccessible::DescriptionChanged, QStringLiteral("盤面")), 1);
     }
 
     void theBoardReadsAsATableOfCells()
@@ -289,14 +340,14 @@ private slots:
         QCOMPARE(board->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
     }
 
-    // A cell's one action plays there as a click would; the turned cells
-    // tell screen readers of their change.
-    void aCellsActionPlaysThere()
+    // A cell's one action plays there as a click would. Once the move is
+    // done, every cell whose name changed is told exactly once: the discs
+    // placed and turned, and the cells that became or stopped being legal.
+    void aCellsActionPlaysThereAndChangedNamesAreToldOnce()
     {
-        QAccessible::installUpdateHandler(Listen);
-        QVERIFY(BoardReader());  // a screen reader asks for the board
         StartWithKeys();
         QCoreApplication::processEvents();
+        const QStringList before = CellNames(form->CurrentGame());
         QAccessibleInterface* f4 = BoardReader()->tableInterface()->cellAt(3, 5);
         QAccessibleActionInterface* action = f4->actionInterface();
         QVERIFY(action);
@@ -305,18 +356,29 @@ private slots:
         action->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(BoardOf(*form)[5][3], Green);
         QCOMPARE(Text("Edit2"), QStringLiteral("4"));
-        QCOMPARE(CellRead(5, 3), QStringLiteral("f4 緑"));
-        QCOMPARE(CellRead(4, 3), QStringLiteral("e4 緑"));
-        QCoreApplication::processEvents();  // the change is told once the move is done
-        QVERIFY(WasHeard(QAccessible::NameChanged, QStringLiteral("f4 緑")));
-        QVERIFY(WasHeard(QAccessible::NameChanged, QStringLiteral("e4 緑")));
-        QVERIFY(!WasHeard(QAccessible::NameChanged, QStringLiteral("d4 緑")));
-        QAccessible::installUpdateHandler(nullptr);
+        QVERIFY(!WasHeard(QAccessible::NameChanged, QStringLiteral("f4 緑")));  // not mid-move
+        QCoreApplication::processEvents();
+        const QStringList after = CellNames(form->CurrentGame());
+        QStringList changed;
+        for (int i = 0; i < CellCount; ++i)
+            if (before[i] != after[i])
+                changed << after[i];
+        // The move changes discs and legal cells on both sides of it.
+        QVERIFY(changed.contains(QStringLiteral("f4 緑")));
+        QVERIFY(changed.contains(QStringLiteral("e4 緑")));
+        QVERIFY(changed.contains(QStringLiteral("e3 空き")));        // no longer green's move
+        QVERIFY(changed.contains(QStringLiteral("f5 空き 打てる")));  // white's move now
+        QStringList told;
+        for (const auto& [type, name] : Heard)
+            if (type == QAccessible::NameChanged)
+                told << name;
+        std::sort(changed.begin(), changed.end());
+        std::sort(told.begin(), told.end());
+        QCOMPARE(told, changed);
     }
 
     void theCursorIsTheFocusedCell()
     {
-        QAccessible::installUpdateHandler(Listen);
         QVERIFY(BoardReader());
         StartWithKeys();
         Heard.clear();
@@ -329,7 +391,16 @@ private slots:
         QVERIFY(WasHeard(QAccessible::Focus, QStringLiteral("b2 空き")));
         Board()->clearFocus();
         QVERIFY(!BoardReader()->focusChild());
-        QAccessible::installUpdateHandler(nullptr);
+        // Taking the focus again, the board is told first and its cursor
+        // cell after it, so a reader ends on the cell.
+        Heard.clear();
+        Board()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QStringList focusOrder;
+        for (const auto& [type, name] : Heard)
+            if (type == QAccessible::Focus)
+                focusOrder << name;
+        QCOMPARE(focusOrder, (QStringList{"盤面", "b2 空き"}));
     }
 
     void theFieldsHaveNames()
@@ -345,21 +416,71 @@ private slots:
         QCOMPARE(Control<QLabel>("Label1")->text(), texts::GreenLabel);
     }
 
-    void theResultIsAnnounced()
+    // Each move, the pass and the result are spoken once, as they happen,
+    // and a press that plays nothing says so.
+    void movesPassesAndTheResultAreSpokenOnce()
     {
-        QAccessible::installUpdateHandler(Listen);
         BoxAnswerer answerer;
         StartWithKeys();
-        for (const CellPos cell : {CellPos{2, 4}, {2, 3}, {1, 2}, {1, 5}, {1, 4}, {2, 5}, {4, 2}, {1, 3}, {1, 6}})
+        Board()->setFocus();
+        Click(Board(), CellPoint(0, 0));
+        QCOMPARE(Spoken, QStringList{"そこには打てません。"});
+        Spoken.clear();
+        for (const CellPos cell : {CellPos{2, 4}, {2, 3}, {1, 2}, {1, 5}, {1, 4}, {2, 5}, {4, 2}, {1, 3}})
             Click(Board(), CellPoint(cell.column, cell.row));
+        QCOMPARE(Spoken.size(), 8);
+        QCOMPARE(Spoken.front(), QStringLiteral("緑 c5、1枚返して、緑 4、白 1。白番です。"));
+        QCOMPARE(Spoken.back(), QStringLiteral("白 b4、1枚返して、緑 7、白 5。緑番です。"));
+        Spoken.clear();
+        Click(Board(), CellPoint(1, 6));  // wipes white out: the result, the pass, and nobody moves
         QCOMPARE(Text("Edit4"), texts::GreenWins);
-        QAccessibleInterface* result = QAccessible::queryAccessibleInterface(Control<QLineEdit>("Edit4"));
-        QCOMPARE(result->text(QAccessible::Description), texts::GreenWins);
-        QVERIFY(WasHeard(QAccessible::DescriptionChanged, QStringLiteral("結果")));
-        // A new game takes the old result away for screen readers too.
+        QCOMPARE(Spoken, (QStringList{"緑 b7、5枚返して、緑 13、白 0。", texts::GreenWins,
+                                      "白は打てる場所がないのでスキップします。緑番です。"}));
+        // The field shows the result and carries nothing else for readers.
+        QCOMPARE(QAccessible::queryAccessibleInterface(Control<QLineEdit>("Edit4"))->text(QAccessible::Description),
+                 QString());
+    }
+
+    // While the pass notice runs its loop, no route reaches the game: not a
+    // screen reader's press on a button or a cell, not a shortcut, not a
+    // click sent straight to a control.
+    void nothingReachesTheGameWhileTheNoticeIsOpen()
+    {
         StartWithKeys();
-        QCOMPARE(result->text(QAccessible::Description), QString());
-        QAccessible::installUpdateHandler(nullptr);
+        for (const CellPos cell : {CellPos{2, 4}, {2, 5}, {2, 6}, {1, 6}, {4, 2}, {2, 7}, {0, 7}})
+            Click(Board(), CellPoint(cell.column, cell.row));
+        bool tried = false;
+        GameState during;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            during = form->CurrentGame().State();
+            const auto press = [](QObject* object) {
+                QAccessible::queryAccessibleInterface(object)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+            };
+            press(Control<QPushButton>("Button1"));
+            press(Control<QPushButton>("Button3"));
+            press(Control<QPushButton>("Button2"));
+            BoardReader()->tableInterface()->cellAt(3, 5)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+            QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton);
+            QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton);
+            Click(Board(), CellPoint(1, 1));
+            for (const Qt::Key key : {Qt::Key_N, Qt::Key_Z, Qt::Key_Q})
+                QTest::keyClick(form.get(), key, Qt::ControlModifier);
+            tried = true;
+            QVERIFY(form->isVisible());
+            QVERIFY(form->CurrentGame().State().Board == during.Board);
+            QCOMPARE(form->CurrentGame().State().Turn, during.Turn);
+            QVERIFY(form->CurrentGame().State().SavedBoard == during.SavedBoard);
+            QVERIFY(form->CurrentGame().State().UndoBoard == during.UndoBoard);
+            box->button(QMessageBox::Ok)->click();
+        });
+        Click(Board(), CellPoint(0, 5));  // green has no move: the notice
+        QVERIFY(tried);
+        QCOMPARE(form->CurrentGame().Turn(), White);  // the pass went on as it should
+        QVERIFY(Control<QPushButton>("Button3")->isEnabled());
     }
 };
 

@@ -1,0 +1,331 @@
+#!/usr/bin/env python3
+"""Plays wixa by ear with the real Orca screen reader, as a blind player
+does, and checks what Orca said.
+
+Everything runs privately and in the usual order: a session bus, the
+accessibility bus, Xvfb with openbox, speech-dispatcher with a null audio
+sink, Orca, and only then wixa (Qt turns its accessibility on because a
+screen reader is running). The game is played with keys alone through
+xdotool: スタート has the focus at start, Ctrl+N gives the board the focus,
+the arrows move the cursor and Return plays. Orca's debug log, written
+line by line, is the record of what it spoke: every check reads it.
+
+    play_by_ear.py --wixa PATH --out DIR
+
+Needs orca, speech-dispatcher with espeak-ng, at-spi2-core, dbus, Xvfb,
+openbox, xdotool and xprop.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+from accessibility_bus import BUS_LAUNCHER, accessibility_bus_up, die_with_parent
+
+WAIT = 30.0
+SILENCE = 1.5  # seconds without new speech that end an utterance
+INSIDE = "WIXA_INSIDE_ORCA_SESSION"
+
+# Orca's own entry point with every text file it writes line-buffered: its
+# debug log is otherwise block-buffered and lines arrive late.
+ORCA_LINE_BUFFERED = """
+import builtins, runpy, sys
+_open = builtins.open
+def _line_buffered(file, mode="r", buffering=-1, *args, **kwargs):
+    if ("w" in mode or "a" in mode) and "b" not in mode:
+        buffering = 1
+    return _open(file, mode, buffering, *args, **kwargs)
+builtins.open = _line_buffered
+sys.argv = ["orca", *sys.argv[1:]]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+"""
+
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{")
+
+START_NAME = "スタート"
+TITLE = "タイトル画面 WIXAヌポカミ"
+GREEN, WHITE = "緑", "白"
+NO_MOVE = "そこには打てません。"
+GREEN_WINS = "緑の勝ちです。"
+
+
+class Failure(Exception):
+    pass
+
+
+def cell(column, row):
+    return f"{'abcdefgh'[column]}{row + 1}"
+
+
+class Orca:
+    """The running stack; speech() is everything Orca has said so far."""
+
+    def __init__(self, wixa, out):
+        self.wixa = wixa
+        self.out = out
+        self.children = []
+        self.heard = 0  # how much of the speech the checks have looked at
+
+    def spawn(self, argv, log, **kwargs):
+        child = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent, **kwargs)
+        self.children.append(child)
+        return child
+
+    def wait_for(self, what, probe, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        while not probe():
+            if time.monotonic() > deadline:
+                raise Failure(f"timed out waiting for {what}")
+            time.sleep(0.1)
+
+    def start(self, scratch):
+        home = scratch / "home"
+        runtime = scratch / "runtime"
+        for folder in (home, runtime):
+            folder.mkdir(mode=0o700)
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", INSIDE):
+            env.pop(name, None)
+        # Orca's default settings, nothing of this machine's user.
+        env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(home / ".config"),
+                   XDG_DATA_HOME=str(home / ".local/share"), XDG_CACHE_HOME=str(home / ".cache"),
+                   GSETTINGS_BACKEND="memory", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.env = env
+        logs = open(self.out / "orca-stack.log", "w")
+
+        self.spawn([BUS_LAUNCHER, "--launch-immediately"], logs, env=env)
+        self.wait_for("the accessibility bus", lambda: accessibility_bus_up(env))
+
+        read_end, write_end = os.pipe()
+        self.children.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=logs, stderr=subprocess.STDOUT, preexec_fn=die_with_parent))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            display = pipe.readline().strip()
+        if not display:
+            raise Failure("Xvfb did not report a display")
+        env["DISPLAY"] = f":{display}"
+
+        self.spawn(["openbox"], logs, env=env)
+        self.wait_for("openbox", lambda: "window id" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout)
+
+        # speech-dispatcher with its audio going nowhere: without a sink
+        # espeak-ng blocks and Orca hangs after its first utterance.
+        config = scratch / "speech-dispatcher"
+        shutil.copytree("/etc/speech-dispatcher", config)
+        with open(config / "speechd.conf", "a") as conf:
+            conf.write('\nAudioOutputMethod "alsa"\nAudioALSADevice "null"\n')
+        speech_logs = scratch / "speech-dispatcher-logs"
+        speech_logs.mkdir()
+        self.spawn(["speech-dispatcher", "-s", "-t", "0", "-C", str(config), "-l", "5", "-L", str(speech_logs)],
+                   logs, env=env)
+
+        self.log = self.out / "orca-debug.log"
+        self.log.unlink(missing_ok=True)
+        self.spawn(["/usr/bin/python3", "-c", ORCA_LINE_BUFFERED, f"--debug-file={self.log}"],
+                   open(self.out / "orca.log", "w"), env=env, cwd=scratch)
+        self.wait_for("Orca to start", lambda: "Screen reader on." in " ".join(self.speech()), timeout=60)
+
+        self.game = self.spawn([self.wixa, "-platform", "xcb"], open(self.out / "wixa.log", "w"), env=env)
+        self.wait_for("wixa's window", lambda: subprocess.run(
+            ["xdotool", "search", "--name", "WIXA"], env=env, capture_output=True).returncode == 0)
+        self.settle()
+
+    def stop(self):
+        for child in reversed(self.children):
+            if child.poll() is None:
+                child.terminate()
+        for child in reversed(self.children):
+            try:
+                child.wait(3)
+            except subprocess.TimeoutExpired:
+                child.kill()  # Orca takes long to stop on a plain request
+                child.wait()
+
+    def speech(self):
+        if not self.log.exists():
+            return []
+        lines = self.log.read_text(errors="replace").splitlines()
+        return [match.group(1) for line in lines if (match := SPEECH.search(line))]
+
+    def settle(self):
+        """Waits until Orca has been silent for a while."""
+        count, quiet_since = len(self.speech()), time.monotonic()
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() - quiet_since < SILENCE:
+            if time.monotonic() > deadline:
+                raise Failure("Orca never fell silent")
+            time.sleep(0.1)
+            now = len(self.speech())
+            if now != count:
+                count, quiet_since = now, time.monotonic()
+
+    def keys(self, *names):
+        subprocess.run(["xdotool", "key", "--delay", "80", *names], env=self.env, check=True)
+        self.settle()
+
+    def said(self):
+        """What Orca has said since the last call."""
+        speech = self.speech()
+        new, self.heard = speech[self.heard:], len(speech)
+        return new
+
+
+def expect(heard, what, predicate):
+    if not any(predicate(line) for line in heard):
+        raise Failure(f"Orca did not say {what}; it said: {heard}")
+
+
+def expect_said(heard, text):
+    expect(heard, repr(text), lambda line: text in line)
+
+
+class Player:
+    def __init__(self, orca):
+        self.orca = orca
+        self.cursor = (0, 0)
+
+    def go_to(self, column, row):
+        keys = []
+        dx, dy = column - self.cursor[0], row - self.cursor[1]
+        keys += ["Right" if dx > 0 else "Left"] * abs(dx)
+        keys += ["Down" if dy > 0 else "Up"] * abs(dy)
+        self.cursor = (column, row)
+        if keys:
+            self.orca.keys(*keys)
+
+    def play(self, column, row):
+        self.go_to(column, row)
+        self.orca.said()
+        self.orca.keys("Return")
+        return self.orca.said()
+
+
+def move_spoken(side, at, turned, green, white, next_side=None):
+    text = f"{side} {cell(*at)}、{turned}枚返して、緑 {green}、白 {white}。"
+    return text + (f"{next_side}番です。" if next_side else "")
+
+
+def play_by_ear(orca):
+    p = Player(orca)
+    heard = orca.said()
+    # The window opens with スタート focused, not the board.
+    expect_said(heard, START_NAME)
+    if any(TITLE in line for line in heard):
+        raise Failure(f"the board had the focus at start: {heard}")
+    print("at start Orca reads スタート")
+
+    orca.keys("ctrl+n")
+    heard = orca.said()
+    # The board is a table from the start, and its cursor cell is what Orca
+    # ends on when the board takes the focus.
+    # (Orca reads a table's whole row when the focus enters a row.)
+    board = next((i for i, line in enumerate(heard) if "盤面" in line), None)
+    if board is None or not any("table" in line for line in heard[board:]):
+        raise Failure(f"Orca did not read the board as a table: {heard}")
+    if not any(line.startswith("a1 空き") for line in heard[board:]):
+        raise Failure(f"Orca did not go on to the cursor cell a1: {heard}")
+    print(f"Ctrl+N: {heard}")
+
+    # c6 read before the first move, so Orca has its name cached.
+    p.go_to(2, 5)
+    expect_said(orca.said(), "c6 空き")
+    heard = p.play(2, 4)
+    expect_said(heard, move_spoken(GREEN, (2, 4), 1, 4, 1, WHITE))
+    print(f"move c5: {heard}")
+    heard = p.play(2, 4)  # taken now: nothing is played
+    expect_said(heard, NO_MOVE)
+    # c6 has become white's move: its new name reached Orca.
+    p.go_to(2, 5)
+    expect_said(orca.said(), "c6 空き 打てる")
+
+    for at in ((2, 5), (2, 6), (1, 6), (4, 2), (2, 7), (0, 7)):
+        p.play(*at)
+    heard = p.play(0, 5)  # green has no move left
+    expect_said(heard, "緑は打てる場所がないのでスキップします。白番です。")
+    expect_said(heard, "打てる場所がありませんので、スキップします。")
+    orca.keys("Return")  # closes the notice; the board has the focus again
+    print(f"pass: {heard} then {orca.said()}")
+
+    orca.keys("ctrl+n")  # the cursor keeps its place across games
+    orca.said()
+    for at in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
+        p.play(*at)
+    heard = p.play(1, 6)  # wipes white out: result, pass, and nobody moves
+    heard += orca.said()
+    orca.keys("Return")
+    heard += orca.said()
+    expect_said(heard, move_spoken(GREEN, (1, 6), 5, 13, 0))
+    expect_said(heard, "白は打てる場所がないのでスキップします。緑番です。")
+    results = [line for line in heard if GREEN_WINS in line]
+    if len(results) != 1:
+        raise Failure(f"the result was spoken {len(results)} times: {heard}")
+    print(f"result: {heard}")
+
+    # The fields read their whole text, once: the count 13 and the result.
+    orca.keys("Tab", "Tab", "Tab", "Tab")  # スタート, 閉じる, 手番, 緑
+    heard = orca.said()
+    expect(heard, "the green count 13 whole", lambda line: re.search(r"(^|\D)13(\D|$)", line))
+    orca.keys("Tab", "Tab")  # 白, 結果
+    heard = orca.said()
+    said = " ".join(heard)
+    if said.count(GREEN_WINS) != 1:
+        raise Failure(f"the result field was not read once: {heard}")
+    print(f"fields: {heard}")
+
+    orca.keys("ctrl+q")
+    try:
+        status = orca.game.wait(WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure("wixa did not exit on Ctrl+Q")
+    if status != 0:
+        raise Failure(f"wixa exited with status {status}")
+
+
+def inside(args):
+    args.out.mkdir(parents=True, exist_ok=True)
+    orca = Orca(args.wixa, args.out)
+    with tempfile.TemporaryDirectory(prefix="wixa-orca-") as scratch:
+        try:
+            orca.start(Path(scratch))
+            play_by_ear(orca)
+        except Failure as failure:
+            print(f"FAILED: {failure}")
+            return 1
+        finally:
+            orca.stop()
+            speech = orca.speech() if hasattr(orca, "log") else []
+            (args.out / "orca-speech.txt").write_text("\n".join(speech) + "\n")
+    print("Orca spoke every move, the pass and the result")
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--wixa", required=True, type=Path)
+    parser.add_argument("--out", required=True, type=Path)
+    args = parser.parse_args()
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(sig, lambda number, frame: sys.exit(128 + number))
+    if os.environ.get(INSIDE):
+        return inside(args)
+    # Orca refuses to start while another Orca of this user runs.
+    if subprocess.run(["pgrep", "-x", "orca"], capture_output=True).returncode == 0:
+        print("FAILED: another Orca is running for this user")
+        return 1
+    env = dict(os.environ, **{INSIDE: "1"})
+    return subprocess.run(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
+                          env=env, timeout=600).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())

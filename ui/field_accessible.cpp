@@ -1,0 +1,153 @@
+#include "field_accessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
+
+#include "main_form.h"
+
+namespace wixa {
+
+namespace {
+
+class FieldAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
+public:
+    explicit FieldAccessible(QLineEdit* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return Field()->text();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (t == QAccessible::Value && !Field()->isReadOnly())
+            Field()->setText(text);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !Field()->isReadOnly();
+        state.readOnly = Field()->isReadOnly();
+        state.selectableText = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && Field()->hasSelectedText()) {
+            *start = Field()->selectionStart();
+            *end = *start + int(Field()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return Field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            Field()->deselect();
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index == 0)
+            Field()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return Field()->cursorPosition(); }
+    void setCursorPosition(int position) override { Field()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return Field()->text().mid(start, end - start); }
+    int characterCount() const override { return int(Field()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QString text = Field()->text();
+        if (offset < 0 || offset >= text.size())
+            return QRect();
+        const QFontMetrics metrics(Field()->font());
+        const QRect contents = Field()->contentsRect();
+        const int left = contents.left() + metrics.horizontalAdvance(text.left(offset));
+        const QRect local(left, contents.top(), metrics.horizontalAdvance(text.at(offset)), contents.height());
+        return QRect(Field()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return Field()->cursorPositionAt(Field()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int, int) override {}
+    // The whole text is one run with no attributes.
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return QString();
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        if (!Field()->isReadOnly())
+            Field()->setText(Field()->text().replace(start, end - start, text));
+    }
+
+private:
+    QLineEdit* Field() const { return static_cast<QLineEdit*>(widget()); }
+};
+
+// Hands a keyboard focus-in on to the field as a plain one, which selects nothing.
+class FocusWithoutSelecting : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return false;
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(watched, &plain);
+        return true;
+    }
+};
+
+QAccessibleInterface* FieldFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QLineEdit") || !object || !object->isWidgetType())
+        return nullptr;
+    auto* field = static_cast<QLineEdit*>(object);
+    if (!qobject_cast<TForm1*>(field->parentWidget()))
+        return nullptr;
+    return new FieldAccessible(field);
+}
+
+}  // namespace
+
+void InstallFieldAccessibility()
+{
+    QAccessible::installFactory(FieldFactory);
+}
+
+void TakeFocusWithoutSelecting(QLineEdit* field)
+{
+    field->installEventFilter(new FocusWithoutSelecting(field));
+}
+
+}  // namespace wixa
