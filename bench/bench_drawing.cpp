@@ -1,5 +1,6 @@
 // How long the board picture takes to paint: a whole-board repaint, as after
-// an undo, and the few discs of a single move.
+// an undo, and the few discs of a single move; at 1x and at the device
+// ratios 2 and 3 of scaled screens (the argument is the ratio in percent).
 
 #include <array>
 
@@ -21,7 +22,7 @@ using wixa::White;
 // as an undo repaints a full position.
 void BM_WholeBoardRepaint(benchmark::State& state)
 {
-    BoardCanvas canvas;
+    BoardCanvas canvas(state.range(0) / 100.0);
     for (auto _ : state) {
         canvas.PaintBoard();
         for (int column = 0; column < BoardSize; ++column) {
@@ -32,7 +33,7 @@ void BM_WholeBoardRepaint(benchmark::State& state)
         benchmark::DoNotOptimize(canvas.Image().constBits());
     }
 }
-BENCHMARK(BM_WholeBoardRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeBoardRepaint)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(200)->Arg(300);
 
 // A move that turns three discs, then the marker on the opponent's only reply.
 void BM_SingleMove(benchmark::State& state)
@@ -42,7 +43,7 @@ void BM_SingleMove(benchmark::State& state)
         int row;
     };
     constexpr std::array<Placement, 4> move{{{5, 3}, {4, 3}, {3, 3}, {2, 3}}};
-    BoardCanvas canvas;
+    BoardCanvas canvas(state.range(0) / 100.0);
     canvas.PaintBoard();
     int side = Green;
     for (auto _ : state) {
@@ -54,7 +55,7 @@ void BM_SingleMove(benchmark::State& state)
         benchmark::DoNotOptimize(canvas.Image().constBits());
     }
 }
-BENCHMARK(BM_SingleMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SingleMove)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(200)->Arg(300);
 
 }  // namespace
 

@@ -1,10 +1,12 @@
 // How long the window takes from a mouse press on a legal cell to the
 // finished painting and texts: the press goes through Qt's event delivery to
 // the form, the game plays the move, the canvas paints the discs, the count
-// fields change, and the board image repaints.
+// fields change, and the board image repaints. Run it with QT_SCALE_FACTOR=2
+// or 3 for a scaled screen, where the board paints at the device ratio.
 
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,10 @@ void BM_PressToPaintedMove(benchmark::State& state)
 {
     wixa::TForm1 form;
     form.show();
+    // Painting reaches the screen only once the window is exposed.
+    while (!form.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    state.counters["ratio"] = form.devicePixelRatioF();
     auto* image = form.findChild<wixa::BoardImage*>(QStringLiteral("Image1"));
     auto* start = form.findChild<QPushButton*>(QStringLiteral("Button1"));
     const QPointF cell(5 * 50 + 26, 3 * 50 + 26);  // green's opening move (5, 3)

@@ -18,8 +18,6 @@ const QString BoardName = QStringLiteral("盤面");
 const QString TitleDescription = QStringLiteral("タイトル画面 WIXAヌポカミ");
 const QString CanPlay = QStringLiteral("打てる");
 
-constexpr int LineWidth = 3;  // a cell's rectangle takes in the grid lines around it
-
 CellPos CellOf(int index)
 {
     return {index % BoardSize, index / BoardSize};
@@ -75,8 +73,8 @@ public:
     {
         if (!board_)
             return QRect();
-        const QPoint corner = board_->mapToGlobal(QPoint(CellPitch * cell_.column, CellPitch * cell_.row));
-        return QRect(corner, QSize(CellPitch + LineWidth, CellPitch + LineWidth));
+        const QRect cell = CellRect(cell_);  // the grid lines around it too
+        return QRect(board_->mapToGlobal(cell.topLeft()), cell.size());
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "board_geometry.h"
 #include "rules.h"
 
 namespace wixa {
@@ -25,12 +26,6 @@ QString CellCoordinate(CellPos cell);
 // left, the row number 1 to 8 from the top, then 緑, 白 or 空き, and 打てる
 // where the side to move may play.
 QString CellName(const Game& game, CellPos cell);
-
-// A cell's place in the table, row by row.
-constexpr int IndexOf(CellPos cell)
-{
-    return cell.row * BoardSize + cell.column;
-}
 
 // The board image reports that its picture changed. Once the game's handler
 // has finished, when names and counts agree again, every cell whose name

@@ -1,11 +1,13 @@
 #include "board_canvas.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
+#include <QtMath>
 
 #include "rules.h"
 
@@ -13,17 +15,8 @@ namespace wixa {
 
 namespace {
 
-constexpr int CellPitch = 50;
-constexpr int GridOffset = 1;  // grid lines are centred on 50 * i + 1
-constexpr int GridPenWidth = 3;
+constexpr int GridPenWidth = LineWidth;
 constexpr int ShapePenWidth = 1;
-
-// Insets of the disc and marker bounding boxes from the cell's 50 * column
-// corner, right and bottom edges excluded: a disc 43 pixels across, a marker 13.
-constexpr int DiscNear = 5;
-constexpr int DiscFar = 48;
-constexpr int MarkerNear = 20;
-constexpr int MarkerFar = 33;
 
 constexpr QPoint WatermarkAt{0, 110};
 constexpr int WatermarkPoints = 120;
@@ -57,10 +50,15 @@ struct SplashLetter {
 
 }  // namespace
 
-BoardCanvas::BoardCanvas()
-    : image_(Side, Side, QImage::Format_RGB32)
+BoardCanvas::BoardCanvas(qreal ratio)
+    : ratio_(ratio), image_(DeviceEdge(Side, ratio), DeviceEdge(Side, ratio), QImage::Format_RGB32)
 {
     image_.fill(clWhite);
+}
+
+int BoardCanvas::D(int edge) const
+{
+    return DeviceEdge(edge, ratio_);
 }
 
 const QImage& BoardCanvas::Image() const
@@ -130,7 +128,7 @@ void BoardCanvas::PaintGrid(QPainter& painter)
     penWidth_ = GridPenWidth;
     penColor_ = clBlack;
     for (int i = 0; i <= BoardSize; ++i) {
-        const int centre = CellPitch * i + GridOffset;
+        const int centre = CellPitch * i + LineOffset;
         Line(painter, {0, centre}, {Side, centre});
         Line(painter, {centre, 0}, {centre, Side});
     }
@@ -148,44 +146,67 @@ void BoardCanvas::PaintSideEllipse(int side, int left, int top, int right, int b
 
 void BoardCanvas::FillRect(QPainter& painter, int left, int top, int right, int bottom) const
 {
-    painter.fillRect(QRect(left, top, right - left, bottom - top), brushColor_);
+    painter.fillRect(QRect(D(left), D(top), D(right) - D(left), D(bottom) - D(top)), brushColor_);
 }
 
 void BoardCanvas::Line(QPainter& painter, QPoint from, QPoint to) const
 {
-    // Flat caps stop the line at its end point, which the classic canvas
-    // leaves undrawn.
-    painter.setPen(QPen(penColor_, penWidth_, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(from, to);
+    // The board's lines run across or down it: a line of width w centred on
+    // c covers c - w / 2 up to the end point, which the classic canvas
+    // leaves undrawn, as one span of device pixels each way.
+    Q_ASSERT(from.x() == to.x() || from.y() == to.y());
+    const int near = penWidth_ / 2;
+    const int far = penWidth_ - near;
+    QRect span;
+    if (from.y() == to.y())
+        span = QRect(QPoint(D(std::min(from.x(), to.x())), D(from.y() - near)),
+                     QPoint(D(std::max(from.x(), to.x())) - 1, D(from.y() + far) - 1));
+    else
+        span = QRect(QPoint(D(from.x() - near), D(std::min(from.y(), to.y()))),
+                     QPoint(D(from.x() + far) - 1, D(std::max(from.y(), to.y())) - 1));
+    painter.fillRect(span, penColor_);
 }
 
 void BoardCanvas::Ellipse(QPainter& painter, int left, int top, int right, int bottom) const
 {
-    painter.setPen(QPen(penColor_, penWidth_));
+    // The outline keeps its design width in device pixels, at least one.
+    const int penWidth = std::max(1, qRound(penWidth_ * ratio_));
+    painter.setPen(QPen(penColor_, penWidth));
     painter.setBrush(brushColor_);
     // The pen is centred on the path, so the path runs half a pen width
     // inside the box; the outline's outer edge then meets the box exactly.
-    const qreal inset = penWidth_ / 2.0;
-    painter.drawEllipse(QRectF(left + inset, top + inset, right - left - penWidth_, bottom - top - penWidth_));
+    const qreal inset = penWidth / 2.0;
+    painter.drawEllipse(
+        QRectF(D(left) + inset, D(top) + inset, D(right) - D(left) - penWidth, D(bottom) - D(top) - penWidth));
 }
 
 void BoardCanvas::TextOut(QPainter& painter, QPoint topLeft, const QString& text) const
 {
     // The canvas keeps the application's default face; glyphs it lacks come
     // from Qt's per-glyph fallback. Aliased like the rest of the picture, so
-    // every pixel is one of the named colours.
-    QFont font;
-    font.setPixelSize(PixelsForPoints(fontPoints_));
-    font.setStyleStrategy(QFont::NoAntialias);
+    // every pixel is one of the named colours. At a device ratio the face is drawn at the device size, sharp, and
+    // kept to the device pixels of the box it has in the design picture.
+    QFont design;
+    design.setPixelSize(PixelsForPoints(fontPoints_));
+    design.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics designMetrics(design, painter.device());
+    const QRect box = DeviceRect(
+        QRect(topLeft, QSize(designMetrics.horizontalAdvance(text), designMetrics.height())), ratio_);
+    QFont font = design;
+    font.setPixelSize(std::max(1, qRound(PixelsForPoints(fontPoints_) * ratio_)));
     const QFontMetrics metrics(font, painter.device());
 
     // The point is the text's top-left corner, and the text stands on an
-    // opaque box in the current brush colour.
-    painter.fillRect(QRect(topLeft, QSize(metrics.horizontalAdvance(text), metrics.height())),
-                     brushColor_);
+    // opaque box in the current brush colour. The design picture is as it
+    // always was; a scaled one keeps the text within its box's pixels.
+    painter.save();
+    if (ratio_ != 1.0)
+        painter.setClipRect(box);
+    painter.fillRect(QRect(box.topLeft(), QSize(metrics.horizontalAdvance(text), metrics.height())), brushColor_);
     painter.setFont(font);
     painter.setPen(fontColor_);
-    painter.drawText(topLeft + QPoint(0, metrics.ascent()), text);
+    painter.drawText(box.topLeft() + QPoint(0, metrics.ascent()), text);
+    painter.restore();
 }
 
 }  // namespace wixa

@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QString>
 
+#include "board_geometry.h"
+
 class QPainter;
 
 namespace wixa {
@@ -21,11 +23,18 @@ constexpr QRgb clNavy = qRgb(0, 0, 128);
 // colour). BoardImage owns one and shows it; the game flow reaches it through
 // the window's BoardView. Every operation sets the state it relies on before
 // drawing, so what one call leaves behind never changes what the next draws.
+//
+// A canvas made for a device pixel ratio paints the same picture at the
+// screen's own resolution: every design edge e on device pixel ceil(e * ratio)
+// (board_geometry.h), lines and borders as spans of device pixels, discs and
+// markers aliased inside their cells' spans, text at the device size. At 1
+// it is the design picture itself.
 class BoardCanvas {
 public:
-    static constexpr int Side = 403;  // logical pixels: 8 cells of 50 plus a 3-pixel line
+    static constexpr int Side = BoardSide;  // design pixels: 8 cells of 50 plus a 3-pixel line
 
-    BoardCanvas();
+    explicit BoardCanvas(qreal ratio = 1.0);
+    qreal Ratio() const { return ratio_; }
 
     void PaintBoard();
     void PaintDisc(int side, int column, int row);
@@ -41,10 +50,12 @@ private:
     void Line(QPainter& painter, QPoint from, QPoint to) const;
     void Ellipse(QPainter& painter, int left, int top, int right, int bottom) const;
     void TextOut(QPainter& painter, QPoint topLeft, const QString& text) const;
+    int D(int edge) const;
 
     void PaintGrid(QPainter& painter);
     void PaintSideEllipse(int side, int left, int top, int right, int bottom);
 
+    qreal ratio_;
     QImage image_;
     QColor penColor_{clBlack};
     int penWidth_ = 1;

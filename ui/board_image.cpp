@@ -8,7 +8,6 @@
 #include <QtMath>
 
 #include <algorithm>
-#include <vector>
 
 #include "board_accessible.h"
 #include "cell_from_point.h"
@@ -25,67 +24,30 @@ QPoint PixelAt(const QMouseEvent* event)
     return {qFloor(position.x()), qFloor(position.y())};
 }
 
-constexpr int CentreOffset = 26;  // a cell's centre, clear of every dead band
-// The cursor: a frame three pixels wide just inside the cell's grid lines,
-// on the board's blue around any disc, so it shows the same on every cell.
-constexpr int CursorNear = 3;
-constexpr int CursorFar = 50;
-constexpr int CursorWidth = 3;
 constexpr QRgb CursorColour = qRgb(255, 255, 0);
 
+// The cursor's frame for a cell, and the hole inside it, in design pixels:
+// on the board's blue around any disc, so it shows the same on every cell.
 QRect CursorRect(CellPos cell)
 {
-    return QRect(QPoint(CellPitch * cell.column + CursorNear, CellPitch * cell.row + CursorNear),
-                 QPoint(CellPitch * cell.column + CursorFar - 1, CellPitch * cell.row + CursorFar - 1));
-}
-
-// For each device pixel along one side, the logical pixel it shows.
-std::vector<int> SourcePixels(int logicalSide, qreal ratio)
-{
-    // Pixel edges land on ceil(e * ratio); the small allowance keeps an edge
-    // that is whole in decimal (3 * 1.5) from rounding up in binary.
-    const auto deviceEdge = [ratio](int edge) { return qCeil(edge * ratio - 1e-9); };
-    std::vector<int> source;
-    source.reserve(deviceEdge(logicalSide));
-    for (int logical = 0; logical < logicalSide; ++logical) {
-        source.insert(source.end(), deviceEdge(logical + 1) - deviceEdge(logical), logical);
-    }
-    return source;
+    const QPoint corner(CellPitch * cell.column, CellPitch * cell.row);
+    return QRect(corner + QPoint(CursorNear, CursorNear), corner + QPoint(CursorFar - 1, CursorFar - 1));
 }
 
 }  // namespace
 
-QImage ScaleExactly(const QImage& picture, qreal ratio)
-{
-    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
-    const std::vector<int> columns = SourcePixels(source.width(), ratio);
-    const std::vector<int> rows = SourcePixels(source.height(), ratio);
-    QImage scaled(int(columns.size()), int(rows.size()), QImage::Format_RGB32);
-    for (int y = 0; y < scaled.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(scaled.scanLine(y));
-        if (y > 0 && rows[y] == rows[y - 1]) {
-            std::copy_n(reinterpret_cast<const QRgb*>(scaled.constScanLine(y - 1)), scaled.width(), line);
-            continue;
-        }
-        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(rows[y]));
-        for (int x = 0; x < scaled.width(); ++x) {
-            line[x] = from[columns[x]];
-        }
-    }
-    scaled.setDevicePixelRatio(ratio);
-    return scaled;
-}
-
 BoardImage::BoardImage(QWidget* parent)
     : QWidget(parent)
 {
-    setFixedSize(BoardCanvas::Side, BoardCanvas::Side);
+    // One design pixel more than the picture each way: at a fractional
+    // ratio Qt rounds the widget's device extent, which could cut off the
+    // picture's last device column and row. The extra pixel shows the form
+    // behind it, and no click or hover there reaches a cell.
+    setFixedSize(BoardCanvas::Side + 1, BoardCanvas::Side + 1);
     setMouseTracking(true);
     // The keyboard reaches the board by Tab only: a click plays, and leaves
     // the focus where it was.
     setFocusPolicy(Qt::TabFocus);
-    // paintEvent covers every pixel, so Qt need not clear the background first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 BoardCanvas& BoardImage::Canvas()
@@ -95,28 +57,60 @@ BoardCanvas& BoardImage::Canvas()
 
 void BoardImage::PaintBoard()
 {
-    canvas_.PaintBoard();
-    PictureChanged();
+    Paint({Painted::Kind::Board, Empty, 0, 0});
     NoteBoardChanged(this);
 }
 
 void BoardImage::PaintDisc(int side, int column, int row)
 {
-    canvas_.PaintDisc(side, column, row);
-    PictureChanged();
+    Paint({Painted::Kind::Disc, side, column, row});
     NoteBoardChanged(this);
 }
 
 void BoardImage::PaintMarker(int side, int column, int row)
 {
-    canvas_.PaintMarker(side, column, row);
-    PictureChanged();
+    Paint({Painted::Kind::Marker, side, column, row});
 }
 
 void BoardImage::PaintSplash()
 {
-    canvas_.PaintSplash();
-    PictureChanged();
+    Paint({Painted::Kind::Splash, Empty, 0, 0});
+}
+
+void BoardImage::PaintOn(BoardCanvas& canvas, const Painted& painted)
+{
+    switch (painted.kind) {
+    case Painted::Kind::Board: canvas.PaintBoard(); break;
+    case Painted::Kind::Splash: canvas.PaintSplash(); break;
+    case Painted::Kind::Disc: canvas.PaintDisc(painted.side, painted.column, painted.row); break;
+    case Painted::Kind::Marker: canvas.PaintMarker(painted.side, painted.column, painted.row); break;
+    }
+}
+
+// Paints on the design canvas and, where the screen is scaled, on the
+// device canvas too, so a move costs one painting at either size.
+void BoardImage::Paint(const Painted& painted)
+{
+    // Painting the whole board covers everything painted before it.
+    if (painted.kind == Painted::Kind::Board || painted.kind == Painted::Kind::Splash)
+        painted_.clear();
+    painted_.push_back(painted);
+    PaintOn(canvas_, painted);
+    if (device_)
+        PaintOn(*device_, painted);
+    update();
+}
+
+const QImage& BoardImage::DevicePicture(qreal ratio)
+{
+    if (ratio == 1.0)
+        return canvas_.Image();
+    if (!device_ || device_->Ratio() != ratio) {
+        device_ = std::make_unique<BoardCanvas>(ratio);
+        for (const Painted& painted : painted_)
+            PaintOn(*device_, painted);
+    }
+    return device_->Image();
 }
 
 void BoardImage::ShowGame(const Game* game)
@@ -124,43 +118,29 @@ void BoardImage::ShowGame(const Game* game)
     game_ = game;
 }
 
-QPoint BoardImage::CellCentre(CellPos cell)
-{
-    return {CellPitch * cell.column + CentreOffset, CellPitch * cell.row + CentreOffset};
-}
-
 void BoardImage::PressCell(CellPos cell)
 {
     emit pressed(CellCentre(cell));
 }
 
-void BoardImage::PictureChanged()
-{
-    scaledStale_ = true;
-    update();
-}
-
 void BoardImage::paintEvent(QPaintEvent* /*event*/)
 {
-    // Either image carries its device pixel ratio, so it lands on the
+    // The picture is painted at the screen's ratio, so it lands on the
     // screen's pixels one for one; Qt clips to the dirty region.
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    if (ratio == 1.0) {
-        painter.drawImage(QPoint(0, 0), canvas_.Image());
-    } else {
-        if (scaledStale_ || scaled_.devicePixelRatio() != ratio) {
-            scaled_ = ScaleExactly(canvas_.Image(), ratio);
-            scaledStale_ = false;
-        }
-        painter.drawImage(QPoint(0, 0), scaled_);
-    }
+    painter.scale(1 / ratio, 1 / ratio);  // device pixels from here on
+    painter.drawImage(QPoint(0, 0), DevicePicture(ratio));
     if (hasFocus()) {
-        // Over the copy on the screen, never into the picture itself.
-        const QRect frame = CursorRect(cursor_);
+        // Over the copy on the screen, never into the picture itself, on the
+        // device pixels of its design frame by the same edge rule, so it
+        // never touches a grid line.
+        const QRect frame = DeviceRect(CursorRect(cursor_), ratio);
+        const QRect hole = DeviceRect(CursorRect(cursor_).adjusted(CursorWidth, CursorWidth, -CursorWidth,
+                                                                  -CursorWidth), ratio);
         QPainterPath ring;  // the frame less its inside, by the odd-even rule
         ring.addRect(frame);
-        ring.addRect(frame.adjusted(CursorWidth, CursorWidth, -CursorWidth, -CursorWidth));
+        ring.addRect(hole);
         painter.fillPath(ring, QColor(CursorColour));
     }
 }
@@ -187,11 +167,17 @@ void BoardImage::keyPressEvent(QKeyEvent* event)
     MoveCursor(next);
 }
 
+// The cursor's cell with a design pixel around it, for rounding on the way to the screen.
+void BoardImage::UpdateCursor(CellPos cell)
+{
+    update(CellRect(cell).adjusted(-1, -1, 1, 1));
+}
+
 void BoardImage::MoveCursor(CellPos cell)
 {
-    update(CursorRect(cursor_));
+    UpdateCursor(cursor_);
     cursor_ = cell;
-    update(CursorRect(cursor_));
+    UpdateCursor(cursor_);
     // The turn field follows the cursor as it follows the mouse.
     emit moved(CellCentre(cursor_));
     NoteCursorMoved(this);
@@ -200,14 +186,14 @@ void BoardImage::MoveCursor(CellPos cell)
 void BoardImage::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    update(CursorRect(cursor_));
+    UpdateCursor(cursor_);
     NoteBoardFocused(this);
 }
 
 void BoardImage::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    update(CursorRect(cursor_));
+    UpdateCursor(cursor_);
 }
 
 void BoardImage::mousePressEvent(QMouseEvent* event)

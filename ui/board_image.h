@@ -5,6 +5,9 @@
 #include <QWidget>
 
 
+#include <memory>
+#include <vector>
+
 #include "board_canvas.h"
 #include "rules.h"
 
@@ -17,18 +20,14 @@ namespace wixa {
 
 class Game;
 
-// The picture at a device pixel ratio: every logical pixel becomes a block of
-// device pixels, the edge between logical pixels e - 1 and e falling on device
-// pixel ceil(e * ratio). At 2 each pixel is 2 x 2; at 1.5 blocks of 1 and 2
-// alternate. No pixel is blended, so the scaled board shows only the
-// picture's own colours and every span keeps its logical place.
-QImage ScaleExactly(const QImage& picture, qreal ratio);
-
 // The board image `Image1`: owns the board canvas, copies its bitmap to the
 // screen 1:1 and reports mouse presses and moves in its own pixel
 // coordinates. The main form places it, paints through it and listens to it.
-// On a scaled screen it shows the picture scaled exactly, so the board looks
-// the same at every ratio, only larger.
+// On a scaled screen it shows the same picture painted at the screen's own
+// resolution, as sharp as the text around it: it keeps a record of what was
+// painted since the board was last painted whole, and paints it again at a
+// new ratio (a window dragged to another screen). The 1x canvas stays the
+// reference for the mouse and the tests.
 //
 // It also plays by keyboard: while it has the focus a cursor cell is drawn
 // over the picture (never into it), the arrows, Home and End move it, and
@@ -42,6 +41,8 @@ public:
     explicit BoardImage(QWidget* parent = nullptr);
 
     BoardCanvas& Canvas();
+    // The picture as the screen shows it at a device pixel ratio.
+    const QImage& DevicePicture(qreal ratio);
 
     // Each paints on the canvas and schedules a repaint, so the screen
     // changes once the handler returns or while a modal box runs the loop.
@@ -58,7 +59,6 @@ public:
     // A press at the cell's centre, as the mouse makes it: the accessible
     // cells' action and the keyboard play through here.
     void PressCell(CellPos cell);
-    static QPoint CellCentre(CellPos cell);
 
 signals:
     // While a button is held the image keeps the mouse, so positions may lie
@@ -76,12 +76,21 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void PictureChanged();
+    // One painting call, kept to paint the picture again at another ratio.
+    struct Painted {
+        enum class Kind { Board, Splash, Disc, Marker } kind;
+        int side;
+        int column;
+        int row;
+    };
+    void Paint(const Painted& painted);
+    static void PaintOn(BoardCanvas& canvas, const Painted& painted);
     void MoveCursor(CellPos cell);
+    void UpdateCursor(CellPos cell);
 
     BoardCanvas canvas_;
-    QImage scaled_;  // the picture at the screen's ratio, when that is not 1
-    bool scaledStale_ = true;
+    std::vector<Painted> painted_;        // since the board was last painted whole
+    std::unique_ptr<BoardCanvas> device_;  // the picture at the screen's ratio, when that is not 1
     const Game* game_ = nullptr;
     CellPos cursor_{0, 0};
 };

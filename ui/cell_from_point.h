@@ -2,13 +2,13 @@
 
 #include <optional>
 
+#include "board_geometry.h"
 #include "rules.h"
 
 // Mapping from board image pixels to board cells. The image is 403 pixels
 // square with cells 50 pixels apart; the grid lines are centred on 50 * i + 1.
 namespace wixa {
 
-constexpr int CellPitch = 50;
 constexpr int PointOffset = 3;   // pixel 3 starts the first cell's span
 constexpr int InnerFirst = 4;    // a click counts only this far from the span's start ...
 constexpr int InnerLast = 44;    // ... up to here, clear of the grid lines

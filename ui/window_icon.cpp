@@ -46,17 +46,19 @@ public:
     }
 
     // The drawn size that fits the request best: the smallest at least as
-    // large, scaled down smoothly where no size matches.
+    // large, scaled down smoothly where no size matches. Past the largest
+    // drawn size that one comes as it is: blown up it would be blurred, and
+    // a scaled screen asks for twice the sizes or more.
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
     {
         if (sides_.empty() || size.isEmpty())
             return QPixmap();
-        const int wanted = std::max(size.width(), size.height());
-        const auto fit = std::lower_bound(sides_.begin(), sides_.end(), wanted);
-        QPixmap drawn = ReadSize(fit == sides_.end() ? Largest() : *fit);
-        if (drawn.size() == size)
+        const QSize bounded = actualSize(size, QIcon::Normal, QIcon::Off);
+        const int wanted = std::max(bounded.width(), bounded.height());
+        QPixmap drawn = ReadSize(*std::lower_bound(sides_.begin(), sides_.end(), wanted));
+        if (drawn.size() == bounded)
             return drawn;
-        return drawn.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return drawn.scaled(bounded, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override

@@ -618,6 +618,25 @@ class Player:
             wrong = [x for x in range(len(seen)) if seen[x] != expected[x]]
             raise Failure(f"scaled grid row: device pixels {wrong[:8]} are {[seen[x] for x in wrong[:8]]}")
 
+    def check_sharp(self, shot):
+        """At 2 the board is painted at the screen's resolution, not blown
+        up from the 1x picture: in the watermark's letters and round the
+        start position's discs, many 2 x 2 blocks of device pixels (aligned
+        with the board's design pixels) hold more than one colour."""
+        left, top = device(BOARD[0], 2), device(BOARD[1], 2)
+
+        def mixed(x0, y0, x1, y1):
+            count = 0
+            for y in range(top + 2 * y0, top + 2 * y1, 2):
+                for x in range(left + 2 * x0, left + 2 * x1, 2):
+                    block = {shot.raw(x, y), shot.raw(x + 1, y), shot.raw(x, y + 1), shot.raw(x + 1, y + 1)}
+                    count += len(block) > 1
+            return count
+
+        for what, area in (("the watermark", (4, 112, 398, 148)), ("the start discs", (153, 153, 247, 247))):
+            if mixed(*area) < 20:
+                raise Failure(f"{what} is drawn in 2 x 2 blocks at scale 2, not at the screen's resolution")
+
     # --- steps
 
     def start(self):
@@ -626,6 +645,8 @@ class Player:
         shot = self.expect_board("Start")
         if self.s.scale != 1:
             self.check_scaled_grid(shot)
+        if self.s.scale == 2:
+            self.check_sharp(shot)
 
     def play(self, column, row):
         what = f"move {SIDE_NAME[self.model.turn]} {column},{row}"
@@ -762,8 +783,9 @@ ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 def first_move(p):
     # The window's icon comes at every size drawn for the desktop, for a
     # sharp taskbar at any scale; it follows the window's first showing. On
-    # a scaled screen Qt hands each size over scaled as the window is.
-    expected = [round(size * p.s.scale) for size in ICON_SIZES]
+    # a scaled screen Qt asks for each size scaled as the window is, and gets
+    # none larger than the largest drawn: never a blurred, blown-up one.
+    expected = [min(round(size * p.s.scale), ICON_SIZES[-1]) for size in ICON_SIZES]
     wait_for("the window icon at every size", lambda: p.s.icon_sizes() == expected)
     p.start()
     p.turn(5, 3)

@@ -324,118 +324,134 @@ TEST(BoardCanvas, WritesThePicturesForReview)
     EXPECT_TRUE(game.Image().save(QStringLiteral(WIXA_PICTURE_DIR "/board_midgame.png")));
 }
 
-// --- the picture on a scaled screen -----------------------------------------
+// --- the picture at a device pixel ratio ---------------------------------
 
-struct ScaledSpan {
-    const char* name;
-    qreal ratio;
-    int logicalFirst;  // a span of the 1x picture along the board's first cell row
-    int logicalLast;
-    int deviceFirst;  // where it must land on the screen's pixels
-    int deviceLast;
-};
-
-void PrintTo(const ScaledSpan& span, std::ostream* out)
+// A mid-game picture: the grid, the border, discs of both sides in the top
+// row and a marker; rows and columns 1 to 6 hold no shape.
+void PaintMidgame(BoardCanvas& canvas)
 {
-    *out << span.name;
-}
-
-class ScaledPicture : public testing::TestWithParam<ScaledSpan> {};
-
-// A mid-game picture: the grid, the border, discs in the corners, a marker.
-QImage MidgamePicture()
-{
-    BoardCanvas canvas;
     canvas.PaintBoard();
     canvas.PaintDisc(Green, 0, 0);
     canvas.PaintDisc(White, 7, 0);
     canvas.PaintMarker(White, 3, 0);
-    return canvas.Image();
 }
 
-// Every device pixel of the span, and nothing just outside it, shows what
-// the 1x picture shows there; the row through the cells' middle carries the
-// grid, the border, both discs and the marker.
-TEST_P(ScaledPicture, SpansLandOnTheirDevicePixels)
+bool OnDeviceLine(int device, qreal ratio)
 {
-    const ScaledSpan& span = GetParam();
-    const QImage picture = MidgamePicture();
-    const QImage scaled = ScaleExactly(picture, span.ratio);
-    EXPECT_EQ(scaled.devicePixelRatio(), span.ratio);
-    EXPECT_EQ(scaled.width(), qCeil(BoardCanvas::Side * span.ratio - 1e-9));
+    for (int i = 0; i <= BoardSize; ++i)
+        if (device >= DeviceEdge(Pitch * i, ratio) && device < DeviceEdge(Pitch * i + 3, ratio))
+            return true;
+    return false;
+}
 
-    constexpr int Row = 25;  // logical
-    const QRgb colour = picture.pixel(span.logicalFirst, Row);
-    for (int x = span.logicalFirst; x <= span.logicalLast; ++x) {
-        ASSERT_EQ(picture.pixel(x, Row), colour) << "the span is one colour in the 1x picture";
+class DevicePicture : public testing::TestWithParam<qreal> {};
+
+// Every line and border covers exactly the device pixels of its three
+// design pixels, ceil(e * ratio) for each edge e, up to the picture's last
+// device pixel.
+TEST_P(DevicePicture, LinesAndBordersAreSpansOfDevicePixels)
+{
+    const qreal ratio = GetParam();
+    BoardCanvas canvas(ratio);
+    PaintMidgame(canvas);
+    const QImage& image = canvas.Image();
+    ASSERT_EQ(image.size(), QSize(DeviceEdge(BoardCanvas::Side, ratio), DeviceEdge(BoardCanvas::Side, ratio)));
+    const int across = DeviceEdge(75, ratio);  // the middle of row 1 and of column 1: no shapes there
+    for (int d = 0; d < image.width(); ++d) {
+        const bool line = OnDeviceLine(d, ratio);
+        ASSERT_EQ(image.pixel(d, across) == clBlack, line) << "device column " << d << " at " << ratio;
+        ASSERT_EQ(image.pixel(across, d) == clBlack, line) << "device row " << d << " at " << ratio;
     }
-    const int deviceRowFirst = qCeil(Row * span.ratio - 1e-9);
-    const int deviceRowLast = qCeil((Row + 1) * span.ratio - 1e-9) - 1;
-    for (int y = deviceRowFirst; y <= deviceRowLast; ++y) {
-        for (int x = span.deviceFirst; x <= span.deviceLast; ++x) {
-            EXPECT_EQ(scaled.pixel(x, y), colour) << "device " << x << "," << y;
+    EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1), clBlack);
+}
+
+// Discs and markers are aliased shapes inside their cells' device spans,
+// and the whole picture holds only its own colours.
+TEST_P(DevicePicture, ShapesFillTheirBoxesInThePicturesOwnColours)
+{
+    const qreal ratio = GetParam();
+    BoardCanvas canvas(ratio);
+    PaintMidgame(canvas);
+    const QImage& image = canvas.Image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = image.pixel(x, y);
+            ASSERT_TRUE(colour == clBlack || colour == clBlue || colour == clNavy || colour == clLime ||
+                        colour == clWhite)
+                << "device " << x << "," << y << " at " << ratio;
         }
-        if (span.deviceFirst > 0) {
-            EXPECT_NE(scaled.pixel(span.deviceFirst - 1, y), colour) << "device " << span.deviceFirst - 1;
-        }
-        if (span.deviceLast + 1 < scaled.width()) {
-            EXPECT_NE(scaled.pixel(span.deviceLast + 1, y), colour) << "device " << span.deviceLast + 1;
-        }
+    struct Shape {
+        CellPos cell;
+        QRect design;
+        std::initializer_list<QRgb> colours;
+    };
+    const Shape shapes[] = {
+        {{0, 0}, QRect(DiscNear, DiscNear, DiscFar - DiscNear, DiscFar - DiscNear), {clLime, clWhite}},
+        {{7, 0}, QRect(350 + DiscNear, DiscNear, DiscFar - DiscNear, DiscFar - DiscNear), {clBlack, clWhite}},
+        {{3, 0}, QRect(150 + MarkerNear, MarkerNear, MarkerFar - MarkerNear, MarkerFar - MarkerNear),
+         {clBlack, clWhite}},
+    };
+    for (const Shape& shape : shapes) {
+        const QRect inside = DeviceRect(CellInterior(shape.cell.column, shape.cell.row), ratio);
+        EXPECT_EQ(BoundsOf(image, inside, shape.colours), DeviceRect(shape.design, ratio))
+            << "cell " << shape.cell.column << "," << shape.cell.row << " at " << ratio;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ratios, ScaledPicture,
-    testing::Values(
-        // At 1 the picture is shown as painted.
-        ScaledSpan{"LeftBorderAt1", 1.0, 0, 2, 0, 2},
-        ScaledSpan{"GridLineAt1", 1.0, 100, 102, 100, 102},
-        ScaledSpan{"RightBorderAt1", 1.0, 400, 402, 400, 402},
-        // At 2 each logical pixel is 2 x 2: no line falls half a pixel off,
-        // and the border reaches the picture's last device pixel, 805.
-        ScaledSpan{"LeftBorderAt2", 2.0, 0, 2, 0, 5},
-        ScaledSpan{"GridLineAt2", 2.0, 50, 52, 100, 105},
-        ScaledSpan{"RightBorderAt2", 2.0, 400, 402, 800, 805},
-        ScaledSpan{"GreenDiscAt2", 2.0, 6, 46, 12, 93},
-        ScaledSpan{"MarkerAt2", 2.0, 171, 181, 342, 363},
-        ScaledSpan{"CellFillAt2", 2.0, 53, 99, 106, 199},
-        // At 1.5 the edges round up: e * 1.5 to the next whole device pixel.
-        ScaledSpan{"LeftBorderAt1.5", 1.5, 0, 2, 0, 4},
-        ScaledSpan{"GridLineAt1.5", 1.5, 50, 52, 75, 79},
-        ScaledSpan{"GridLine3At1.5", 1.5, 150, 152, 225, 229},
-        ScaledSpan{"RightBorderAt1.5", 1.5, 400, 402, 600, 604},
-        ScaledSpan{"WhiteDiscAt1.5", 1.5, 356, 396, 534, 595}),
-    [](const testing::TestParamInfo<ScaledSpan>& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), '.', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Ratios, DevicePicture, testing::Values(1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 3.0),
+                         [](const testing::TestParamInfo<qreal>& info) {
+                             std::string name = "At" + std::to_string(int(info.param * 100));
+                             return name;
+                         });
 
-// Blocks tile the scaled picture with no gap and no blend: every device pixel
-// is the 1x pixel whose block holds it, so only the picture's own colours show.
-TEST(ScaledPicture, IsTheOneTimesPictureInBlocks)
+// Painted at the device size, letters and disc rims have detail finer than
+// the design pixel: at 2, a picture blown up from 1x would be all 2 x 2
+// blocks of one colour.
+TEST(DevicePicture, IsSharperThanTheDesignPictureBlownUp)
 {
-    const QImage picture = MidgamePicture();
-    for (const qreal ratio : {1.5, 2.0}) {
-        const QImage scaled = ScaleExactly(picture, ratio);
-        int y = 0;
-        for (int logicalY = 0; logicalY < picture.height(); ++logicalY) {
-            const int yEnd = qCeil((logicalY + 1) * ratio - 1e-9);
-            ASSERT_GT(yEnd, y) << "logical row " << logicalY << " vanished at " << ratio;
-            for (; y < yEnd; ++y) {
-                int x = 0;
-                for (int logicalX = 0; logicalX < picture.width(); ++logicalX) {
-                    const int xEnd = qCeil((logicalX + 1) * ratio - 1e-9);
-                    for (; x < xEnd; ++x) {
-                        ASSERT_EQ(scaled.pixel(x, y), picture.pixel(logicalX, logicalY))
-                            << "device " << x << "," << y << " at " << ratio;
-                    }
-                }
-                ASSERT_EQ(x, scaled.width());
+    const auto mixedBlocks = [](const QImage& image, const QRect& area) {
+        int mixed = 0;
+        for (int y = area.top(); y < area.bottom(); y += 2)
+            for (int x = area.left(); x < area.right(); x += 2) {
+                const QRgb first = image.pixel(x, y);
+                mixed += image.pixel(x + 1, y) != first || image.pixel(x, y + 1) != first ||
+                         image.pixel(x + 1, y + 1) != first;
             }
-        }
-        ASSERT_EQ(y, scaled.height());
-    }
+        return mixed;
+    };
+    BoardCanvas title(2.0);
+    title.PaintSplash();
+    EXPECT_GT(mixedBlocks(title.Image(), DeviceRect(QRect(103, 153, 200, 96), 2.0)), 20) << "the title letters";
+    BoardCanvas board(2.0);
+    PaintMidgame(board);
+    EXPECT_GT(mixedBlocks(board.Image(), DeviceRect(QRect(4, 4, 46, 46), 2.0)), 20) << "a disc's rim";
+    EXPECT_GT(mixedBlocks(board.Image(), DeviceRect(QRect(4, 110, 396, 160), 2.0)), 20) << "the watermark";
+}
+
+// Discs painted since the board was painted whole survive a change of
+// ratio, as when the window moves to another screen: the picture at the new
+// ratio is the one painted there from the start.
+TEST(DevicePicture, KeepsWhatWasPaintedAcrossARatioChange)
+{
+    BoardImage widget;
+    widget.PaintSplash();
+    widget.PaintBoard();
+    widget.PaintDisc(Green, 3, 3);
+    (void)widget.DevicePicture(1.5);  // the screen's ratio until now
+    widget.PaintDisc(White, 4, 3);
+    widget.PaintMarker(Green, 5, 2);
+    BoardCanvas expected(2.0);
+    expected.PaintBoard();
+    expected.PaintDisc(Green, 3, 3);
+    expected.PaintDisc(White, 4, 3);
+    expected.PaintMarker(Green, 5, 2);
+    EXPECT_EQ(widget.DevicePicture(2.0), expected.Image());
+    // Painting the whole board again forgets what lay on the old one.
+    widget.PaintBoard();
+    BoardCanvas plain(2.0);
+    plain.PaintBoard();
+    EXPECT_EQ(widget.DevicePicture(2.0), plain.Image());
+    EXPECT_EQ(widget.DevicePicture(1.0), widget.Canvas().Image());
 }
 
 // --- the board image widget ------------------------------------------------
@@ -443,17 +459,19 @@ TEST(ScaledPicture, IsTheOneTimesPictureInBlocks)
 TEST(BoardImage, ShowsItsCanvasOneForOne)
 {
     BoardImage widget;
-    EXPECT_EQ(widget.size(), QSize(BoardCanvas::Side, BoardCanvas::Side));
+    // One pixel of the form shows beyond the picture each way (see BoardImage).
+    EXPECT_EQ(widget.size(), QSize(BoardCanvas::Side + 1, BoardCanvas::Side + 1));
     EXPECT_EQ(widget.Canvas().Image().size(), QSize(BoardCanvas::Side, BoardCanvas::Side));
     EXPECT_TRUE(widget.hasMouseTracking());
     // A fresh bitmap is white until painted.
-    EXPECT_EQ(CountOf(widget.Canvas().Image(), widget.rect(), clWhite), BoardCanvas::Side * BoardCanvas::Side);
+    EXPECT_EQ(CountOf(widget.Canvas().Image(), widget.Canvas().Image().rect(), clWhite),
+              BoardCanvas::Side * BoardCanvas::Side);
 
     widget.PaintBoard();
     widget.PaintDisc(Green, 3, 3);
     widget.PaintMarker(White, 4, 5);
     const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, widget.Canvas().Image());
+    EXPECT_EQ(shown.copy(0, 0, BoardCanvas::Side, BoardCanvas::Side), widget.Canvas().Image());
 }
 
 struct MouseCase {
