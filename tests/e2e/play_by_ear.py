@@ -169,8 +169,15 @@ class Orca:
             if now != count:
                 count, quiet_since = now, time.monotonic()
 
-    def keys(self, *names):
+    def keys(self, *names, until=None):
+        """Types the keys, then waits until Orca has said something that
+        `until` accepts, if given (a slow build may take a while), and has
+        fallen silent."""
+        start = len(self.speech())
         subprocess.run(["xdotool", "key", "--delay", "80", *names], env=self.env, check=True)
+        if until is not None:
+            self.wait_for(f"Orca to speak after {names}",
+                          lambda: any(until(line) for line in self.speech()[start:]))
         self.settle()
 
     def said(self):
@@ -203,10 +210,10 @@ class Player:
         if keys:
             self.orca.keys(*keys)
 
-    def play(self, column, row):
+    def play(self, column, row, until=lambda line: "枚返して" in line or NO_MOVE in line):
         self.go_to(column, row)
         self.orca.said()
-        self.orca.keys("Return")
+        self.orca.keys("Return", until=until)
         return self.orca.said()
 
 
@@ -224,7 +231,7 @@ def play_by_ear(orca):
         raise Failure(f"the board had the focus at start: {heard}")
     print("at start Orca reads スタート")
 
-    orca.keys("ctrl+n")
+    orca.keys("ctrl+n", until=lambda line: line.startswith("a1 "))
     heard = orca.said()
     # The board is a table from the start, and its cursor cell is what Orca
     # ends on when the board takes the focus.
@@ -250,19 +257,19 @@ def play_by_ear(orca):
 
     for at in ((2, 5), (2, 6), (1, 6), (4, 2), (2, 7), (0, 7)):
         p.play(*at)
-    heard = p.play(0, 5)  # green has no move left
+    heard = p.play(0, 5, until=lambda line: "打てる場所がありませんので" in line)  # green has no move left
     expect_said(heard, "緑は打てる場所がないのでスキップします。白番です。")
     expect_said(heard, "打てる場所がありませんので、スキップします。")
-    orca.keys("Return")  # closes the notice; the board has the focus again
+    orca.keys("Return", until=lambda line: "盤面" in line)  # closes the notice; the board has the focus again
     print(f"pass: {heard} then {orca.said()}")
 
     orca.keys("ctrl+n")  # the cursor keeps its place across games
     orca.said()
     for at in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
         p.play(*at)
-    heard = p.play(1, 6)  # wipes white out: result, pass, and nobody moves
+    heard = p.play(1, 6, until=lambda line: "打てる場所がありませんので" in line)  # wipes white out
     heard += orca.said()
-    orca.keys("Return")
+    orca.keys("Return", until=lambda line: "盤面" in line)
     heard += orca.said()
     expect_said(heard, move_spoken(GREEN, (1, 6), 5, 13, 0))
     expect_said(heard, "白は打てる場所がないのでスキップします。緑番です。")
@@ -272,10 +279,10 @@ def play_by_ear(orca):
     print(f"result: {heard}")
 
     # The fields read their whole text, once: the count 13 and the result.
-    orca.keys("Tab", "Tab", "Tab", "Tab")  # スタート, 閉じる, 手番, 緑
+    orca.keys("Tab", "Tab", "Tab", "Tab", until=lambda line: "緑 ：" in line)  # スタート, 閉じる, 手番, 緑
     heard = orca.said()
     expect(heard, "the green count 13 whole", lambda line: re.search(r"(^|\D)13(\D|$)", line))
-    orca.keys("Tab", "Tab")  # 白, 結果
+    orca.keys("Tab", "Tab", until=lambda line: "結果" in line)  # 白, 結果
     heard = orca.said()
     said = " ".join(heard)
     if said.count(GREEN_WINS) != 1:

@@ -14,6 +14,7 @@
 #include <functional>
 #include <vector>
 
+#include "board_geometry.h"
 #include "board_image.h"
 #include "main_form.h"
 
@@ -22,7 +23,7 @@ namespace wixa::test {
 // The centre of a cell on the board image.
 inline QPoint CellPoint(int column, int row)
 {
-    return {50 * column + 26, 50 * row + 26};
+    return CellCentre({column, row});
 }
 
 inline void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "board_canvas.h"
+#include "board_geometry.h"
 #include "board_image.h"
 #include "rules.h"
 
@@ -28,7 +29,7 @@ void PrintTo(const QRect& rect, std::ostream* out)
 namespace wixa {
 namespace {
 
-constexpr int Pitch = 50;
+constexpr int Pitch = CellPitch;
 
 struct SideColours {
     QRgb outline;

@@ -270,11 +270,12 @@ private slots:
         StartWithKeys();
         Board()->clearFocus();
         const QImage picture = Board()->Canvas().Image();
-        const QImage unfocused = Board()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect shown = picture.rect();
+        const QImage unfocused = Board()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(shown);
         QCOMPARE(unfocused, picture);
         Board()->setFocus();
         Keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down});  // d4, green
-        const QImage focused = Board()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage focused = Board()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(shown);
         QCOMPARE(Board()->Canvas().Image(), picture);
         QVERIFY(focused != picture);
         // The frame lies just inside the cell's grid lines, on blue beside the disc.
@@ -289,7 +290,7 @@ private slots:
                 if (!cell.contains(x, y))
                     QCOMPARE(focused.pixel(x, y), picture.pixel(x, y));
         Board()->clearFocus();
-        QCOMPARE(Board()->grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
+        QCOMPARE(Board()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(shown), picture);
     }
 
     // A table from the start, so a reader that cached its role never needs

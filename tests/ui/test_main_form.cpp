@@ -191,7 +191,11 @@ void MainFormTest::controlsStandAtTheirDesignedPlaces()
     QVERIFY(control);
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
     QCOMPARE(control->pos(), rect.topLeft());
-    if (rect.width() > 0)
+    // The board image holds its 403 x 403 picture in one design pixel more
+    // each way, where the form shows (see BoardImage).
+    if (auto* board = qobject_cast<BoardImage*>(control))
+        QCOMPARE(board->Canvas().Image().size(), rect.size());
+    else if (rect.width() > 0)
         QCOMPARE(control->size(), rect.size());
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), text);
@@ -252,7 +256,7 @@ void MainFormTest::formIsBuiltAsDesigned()
 void MainFormTest::controlsKeepTheirPlacesOnResize()
 {
     form->resize(900, 800);
-    QCOMPARE(Image()->geometry(), QRect(8, 40, 403, 403));
+    QCOMPARE(Image()->geometry(), QRect(8, 40, 404, 404));
     QCOMPARE(Control<QLineEdit>("Edit4")->geometry(), QRect(232, 452, 145, 25));
     QCOMPARE(Control<QPushButton>("Button2")->geometry(), QRect(336, 8, 75, 25));
 }
