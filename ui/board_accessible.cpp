@@ -215,36 +215,10 @@ public:
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
     // The changes of one handler are told together once it has finished.
-    void NoteChanged()
-    {
-        if (reportPending_)
-            return;
-        reportPending_ = true;
-        QMetaObject::invokeMethod(
-            Board(), [board = Board()] {
-                if (BoardAccessible* accessible = AccessibleOf(board))
-                    accessible->ReportChanges();
-            },
-            Qt::QueuedConnection);
-    }
-
+    void NoteChanged() { Later(&BoardAccessible::reportPending_, &BoardAccessible::ReportChanges); }
     // Qt tells of the board's own focus after its focus-in handler: the
     // cell follows once that is done, once however often the focus came.
-    void NoteFocused()
-    {
-        if (focusPending_)
-            return;
-        focusPending_ = true;
-        QMetaObject::invokeMethod(
-            Board(), [board = Board()] {
-                if (BoardAccessible* accessible = AccessibleOf(board)) {
-                    accessible->focusPending_ = false;
-                    if (board->hasFocus())
-                        accessible->TellCursorFocused();
-                }
-            },
-            Qt::QueuedConnection);
-    }
+    void NoteFocused() { Later(&BoardAccessible::focusPending_, &BoardAccessible::TellCursorFocused); }
 
     void TellCursorFocused()
     {
@@ -280,9 +254,25 @@ private:
         return ShownGame() ? CellName(*ShownGame(), CellOf(index)) : QString();
     }
 
+    // Runs `what` once the current handler has finished: once, however
+    // often it is asked for before then.
+    void Later(bool BoardAccessible::*pending, void (BoardAccessible::*what)())
+    {
+        if (this->*pending)
+            return;
+        this->*pending = true;
+        QMetaObject::invokeMethod(
+            Board(), [board = Board(), pending, what] {
+                if (auto* accessible = dynamic_cast<BoardAccessible*>(QAccessible::queryAccessibleInterface(board))) {
+                    accessible->*pending = false;
+                    (accessible->*what)();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     void ReportChanges()
     {
-        reportPending_ = false;
         if (Started() != toldStarted_) {
             toldStarted_ = Started();
             QAccessibleEvent description(this, QAccessible::DescriptionChanged);
