@@ -253,12 +253,12 @@ void TForm1::Image1MouseDown(QPoint position)
         return;
     const int side = game_.Turn();
     const int flips = side == Empty ? 0 : TotalFlips(game_.Board(), side, cell->column, cell->row);
-    if (flips > 0 && QAccessible::isActive()) {
+    if (flips == 0) {
+        if (side != Empty)
+            Announce(Image1, texts::SpokenNoMove);
+    } else if (QAccessible::isActive()) {
         // Spoken once the counts are shown, before any pass notice.
-        spokenMove_ = texts::SpokenMove.arg(SideName(side), CellCoordinate(*cell))
-                          .arg(flips);
-    } else if (side != Empty) {
-        Announce(Image1, texts::SpokenNoMove);
+        spokenMove_ = texts::SpokenMove.arg(SideName(side), CellCoordinate(*cell)).arg(flips);
     }
     game_.PlayAt(cell->column, cell->row);
     spokenMove_.clear();
