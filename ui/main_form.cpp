@@ -255,13 +255,30 @@ void TForm1::Image1MouseDown(QPoint position)
     const int flips = side == Empty ? 0 : TotalFlips(game_.Board(), side, cell->column, cell->row);
     if (flips == 0) {
         if (side != Empty)
-            Announce(Image1, texts::SpokenNoMove);
+            Speak(texts::SpokenNoMove);
     } else if (QAccessible::isActive()) {
-        // Spoken once the counts are shown, before any pass notice.
+        // Told with the counts it leads to, once they are shown.
         spokenMove_ = texts::SpokenMove.arg(SideName(side), CellCoordinate(*cell)).arg(flips);
     }
     game_.PlayAt(cell->column, cell->row);
     spokenMove_.clear();
+    SpeakNow();
+}
+
+// What one press has to say (the move, the result, a pass) goes out as one
+// utterance: screen readers drop the second of two that come at once.
+void TForm1::Speak(const QString& text)
+{
+    if (QAccessible::isActive())
+        spoken_ += text;
+}
+
+void TForm1::SpeakNow()
+{
+    if (spoken_.isEmpty())
+        return;
+    Announce(Image1, spoken_);
+    spoken_.clear();
 }
 
 void TForm1::Image1MouseMove(QPoint position)
@@ -303,7 +320,7 @@ void TForm1::ShowCounts(int green, int white)
     if (green > 0 && white > 0 && green + white < CellCount)
         spoken += texts::SpokenTurn.arg(SideName(-mover));
     spokenMove_.clear();
-    Announce(Image1, spoken);
+    Speak(spoken);
 }
 
 void TForm1::ShowOutcome(Outcome outcome)
@@ -318,7 +335,7 @@ void TForm1::ShowOutcome(Outcome outcome)
     // spoken the first time only.
     if (Edit4->text() != spokenOutcome_) {
         spokenOutcome_ = Edit4->text();
-        Announce(Image1, spokenOutcome_);
+        Speak(spokenOutcome_);
     }
 }
 
@@ -348,7 +365,8 @@ void TForm1::NotifyPass()
 {
     // The notice's text names no side: the spoken pass does.
     const int passing = game_.Turn();
-    Announce(Image1, texts::SpokenPass.arg(SideName(passing), SideName(-passing)));
+    Speak(texts::SpokenPass.arg(SideName(passing), SideName(-passing)));
+    SpeakNow();  // before the notice takes the reader's attention
     QMessageBox box(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("PassNotice"));
     // Some themes put a stock icon on dialog buttons; the notice shows none.

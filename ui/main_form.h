@@ -49,6 +49,8 @@ private:
     void Button3Click();
     void Image1MouseDown(QPoint position);
     void Image1MouseMove(QPoint position);
+    void Speak(const QString& text);
+    void SpeakNow();
 
     BoardImage* Image1;
     QLabel* Label1;
@@ -69,9 +71,11 @@ private:
     Game game_;
     bool placedInFrame_ = false;
     bool iconRequested_ = false;
-    // For screen readers: the move being played, spoken with the counts it
-    // leads to, and the result already spoken this game.
+    // For screen readers: the move being played, told with the counts it
+    // leads to; what the press has to say so far; the result already told
+    // this game.
     QString spokenMove_;
+    QString spoken_;
     QString spokenOutcome_;
 };
 

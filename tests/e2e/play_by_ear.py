@@ -235,12 +235,14 @@ def play_by_ear(orca):
     heard = orca.said()
     # The board is a table from the start, and its cursor cell is what Orca
     # ends on when the board takes the focus.
-    # (Orca reads a table's whole row when the focus enters a row.)
-    board = next((i for i, line in enumerate(heard) if "盤面" in line), None)
-    if board is None or not any("table" in line for line in heard[board:]):
-        raise Failure(f"Orca did not read the board as a table: {heard}")
-    if not any(line.startswith("a1 空き") for line in heard[board:]):
+    # Orca reads the cursor cell, and with it the cell's whole row, as it
+    # does only for a cell in a table (Orca 43 also names the table first).
+    if not any(line.startswith("a1 空き") for line in heard):
         raise Failure(f"Orca did not go on to the cursor cell a1: {heard}")
+    if not any(line.startswith("h1 空き") for line in heard):
+        raise Failure(f"Orca read no row: the board is no table to it: {heard}")
+    if any(TITLE in line and "image" in line for line in heard):
+        raise Failure(f"Orca still takes the board for the title picture: {heard}")
     print(f"Ctrl+N: {heard}")
 
     # c6 read before the first move, so Orca has its name cached.
@@ -257,22 +259,26 @@ def play_by_ear(orca):
 
     for at in ((2, 5), (2, 6), (1, 6), (4, 2), (2, 7), (0, 7)):
         p.play(*at)
-    heard = p.play(0, 5, until=lambda line: "打てる場所がありませんので" in line)  # green has no move left
-    expect_said(heard, "緑は打てる場所がないのでスキップします。白番です。")
-    expect_said(heard, "打てる場所がありませんので、スキップします。")
-    orca.keys("Return", until=lambda line: "盤面" in line)  # closes the notice; the board has the focus again
+    green_passes = "緑は打てる場所がないのでスキップします。白番です。"
+    heard = p.play(0, 5, until=lambda line: green_passes in line)  # green has no move left
+    heard += orca.said()
+    expect_said(heard, green_passes)
+    expect(heard, "the pass notice as an alert", lambda line: "alert" in line and "確認" in line)
+    # Return closes the notice; the board has the focus again, on the cursor.
+    orca.keys("Return", until=lambda line: line.startswith(cell(*p.cursor) + " "))
     print(f"pass: {heard} then {orca.said()}")
 
     orca.keys("ctrl+n")  # the cursor keeps its place across games
     orca.said()
     for at in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
         p.play(*at)
-    heard = p.play(1, 6, until=lambda line: "打てる場所がありませんので" in line)  # wipes white out
+    white_passes = "白は打てる場所がないのでスキップします。緑番です。"
+    heard = p.play(1, 6, until=lambda line: white_passes in line)  # wipes white out
     heard += orca.said()
-    orca.keys("Return", until=lambda line: "盤面" in line)
+    orca.keys("Return", until=lambda line: line.startswith(cell(*p.cursor) + " "))
     heard += orca.said()
     expect_said(heard, move_spoken(GREEN, (1, 6), 5, 13, 0))
-    expect_said(heard, "白は打てる場所がないのでスキップします。緑番です。")
+    expect_said(heard, white_passes)
     results = [line for line in heard if GREEN_WINS in line]
     if len(results) != 1:
         raise Failure(f"the result was spoken {len(results)} times: {heard}")

@@ -418,10 +418,12 @@ private slots:
     }
 
     // Each move, the pass and the result are spoken once, as they happen,
-    // and a press that plays nothing says so.
+    // and a press that plays nothing says so. What one press has to say is
+    // one utterance, told before any pass notice opens.
     void movesPassesAndTheResultAreSpokenOnce()
     {
-        BoxAnswerer answerer;
+        QStringList spokenAtNotice;
+        BoxAnswerer answerer([&] { spokenAtNotice = Spoken; });
         StartWithKeys();
         Board()->setFocus();
         Click(Board(), CellPoint(0, 0));
@@ -435,8 +437,10 @@ private slots:
         Spoken.clear();
         Click(Board(), CellPoint(1, 6));  // wipes white out: the result, the pass, and nobody moves
         QCOMPARE(Text("Edit4"), texts::GreenWins);
-        QCOMPARE(Spoken, (QStringList{"緑 b7、5枚返して、緑 13、白 0。", texts::GreenWins,
-                                      "白は打てる場所がないのでスキップします。緑番です。"}));
+        const QStringList wipeOut{"緑 b7、5枚返して、緑 13、白 0。" + texts::GreenWins +
+                                  "白は打てる場所がないのでスキップします。緑番です。"};
+        QCOMPARE(spokenAtNotice, wipeOut);
+        QCOMPARE(Spoken, wipeOut);
         // The field shows the result and carries nothing else for readers.
         QCOMPARE(QAccessible::queryAccessibleInterface(Control<QLineEdit>("Edit4"))->text(QAccessible::Description),
                  QString());
