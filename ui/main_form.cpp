@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "board_accessible.h"
 #include "board_image.h"
@@ -39,6 +40,8 @@ constexpr QRect Edit2Rect{72, 452, 41, 25};
 constexpr QRect Edit3Rect{160, 452, 41, 25};
 constexpr QRect Edit4Rect{232, 452, 145, 25};
 constexpr QRect Button3Rect{246, 8, 41, 25};
+// The title bar GNOME's and KDE's window managers draw.
+constexpr int ServerTitleBarHeight = 37;
 
 template <typename Widget>
 Widget* MakeControl(QWidget* form, const char* name)
@@ -107,7 +110,7 @@ TForm1::TForm1(QWidget* parent)
     setFont(JapaneseFont(FormFontPixels));
     // Without a frame reported yet the client area takes the whole outer
     // size; the frame is trimmed off once the window system tells it.
-    PlaceWindow();
+    PlaceWindow(QMargins());
 
     Image1 = MakeControl<BoardImage>(this, "Image1");
     Image1->move(Image1Rect.topLeft());
@@ -164,14 +167,10 @@ TForm1::TForm1(QWidget* parent)
 }
 
 // The designed outer rectangle, pulled onto the screen's available area
-// where it would stick out, with the frame the window system reports (none
+// where it would stick out, less the frame the window system reports (none
 // until a window manager has framed the window).
-void TForm1::PlaceWindow()
+void TForm1::PlaceWindow(const QMargins& frame)
 {
-    const QRect client = geometry();
-    const QRect framed = frameGeometry();
-    const QMargins frame(client.left() - framed.left(), client.top() - framed.top(),
-                         framed.right() - client.right(), framed.bottom() - client.bottom());
     QRect outer(FormPosition, FormOuterSize);
     if (const QScreen* where = screen()) {
         const QRect available = where->availableGeometry();
@@ -186,6 +185,14 @@ void TForm1::PlaceWindow()
     resize(outer.size().shrunkBy(frame));
 }
 
+QMargins TForm1::ReportedFrame() const
+{
+    const QRect client = geometry();
+    const QRect framed = frameGeometry();
+    return {client.left() - framed.left(), client.top() - framed.top(), framed.right() - client.right(),
+            framed.bottom() - client.bottom()};
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -197,7 +204,7 @@ void TForm1::showEvent(QShowEvent* event)
         QMetaObject::invokeMethod(this, [this] { setWindowIcon(WindowIcon()); }, Qt::QueuedConnection);
     }
     // Where the frame is known before the window shows, fit it now.
-    if (!event->spontaneous())
+    if (!event->spontaneous() && ReportedFrame() != QMargins())
         FitToFrameOnce();
 }
 
@@ -206,18 +213,28 @@ void TForm1::moveEvent(QMoveEvent* event)
     QWidget::moveEvent(event);
     // A window manager frames the window after it is mapped: X tells Qt the
     // frame extents, then moves the client into the frame, and this move is
-    // the first event that sees the frame. Fit the designed outer size to it
-    // once; later moves and resizes are the user's.
+    // the first event that sees the frame. A Wayland window gets its first
+    // such move when it is first shown. Whatever this move reports decides
+    // the fit, once: later moves and resizes are the user's, and a frame
+    // that turns up only later never pulls the window back.
     if (event->spontaneous())
         FitToFrameOnce();
 }
 
 void TForm1::FitToFrameOnce()
 {
-    if (placedInFrame_ || frameGeometry() == geometry())
+    if (frameDecided_)
         return;
-    placedInFrame_ = true;
-    PlaceWindow();
+    frameDecided_ = true;
+    QMargins frame = ReportedFrame();
+    // A Wayland compositor that draws the title bar itself does not say
+    // how tall it is; the client area is then the designed window less a
+    // title bar of the usual height, so no blank band is left under the
+    // controls.
+    if (frame == QMargins() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        frame.setTop(ServerTitleBarHeight);
+    if (frame != QMargins())
+        PlaceWindow(frame);
 }
 
 template <typename Handler>
@@ -372,9 +389,32 @@ void TForm1::NotifyPass()
     // Some themes put a stock icon on dialog buttons; the notice shows none.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.setWindowModality(Qt::ApplicationModal);
+    // A click on the game window while the notice is open activates the
+    // game window, which takes no keys now: the activation goes on to the
+    // notice, so Return and Space still answer it. Qt does this itself on
+    // X11; a Wayland compositor activates whatever was clicked.
+    connect(qApp, &QGuiApplication::focusWindowChanged, &box, [this, &box](QWindow* focused) {
+        if (focused && focused == windowHandle() && box.isVisible())
+            box.activateWindow();
+    });
     box.exec();
     // The form was active before the notice and is again, with the focus
     // where it was, even where no window manager hands activation back.
+    // Asked once the notice is gone: an activation request reads the
+    // window that last had the focus, and the notice's may be half torn
+    // down until then.
+    QMetaObject::invokeMethod(this, [this] { ActivateAfterNotice(); }, Qt::QueuedConnection);
+}
+
+void TForm1::ActivateAfterNotice()
+{
+    if (isActiveWindow() || !isVisible() || QApplication::activeModalWidget())
+        return;
+    // Qt's Wayland activation asks the focus window's platform window for
+    // its surface; a focus window without one would crash it.
+    const QWindow* focused = QGuiApplication::focusWindow();
+    if (focused && !focused->handle())
+        return;
     activateWindow();
 }
 

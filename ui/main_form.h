@@ -63,13 +63,15 @@ private:
     QLineEdit* Edit4;
     QPushButton* Button3;
 
-    void PlaceWindow();
+    void PlaceWindow(const QMargins& frame);
+    QMargins ReportedFrame() const;
     void FitToFrameOnce();
+    void ActivateAfterNotice();
     template <typename Handler>
     void AddShortcut(QKeySequence::StandardKey key, Handler handler);
 
     Game game_;
-    bool placedInFrame_ = false;
+    bool frameDecided_ = false;
     bool iconRequested_ = false;
     // For screen readers: the move being played, told with the counts it
     // leads to; what the press has to say so far; the result already told
