@@ -10,6 +10,7 @@
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -392,11 +393,18 @@ void TForm1::NotifyPass()
     // A click on the game window while the notice is open activates the
     // game window, which takes no keys now: the activation goes on to the
     // notice, so Return and Space still answer it. Qt does this itself on
-    // X11; a Wayland compositor activates whatever was clicked.
+    // X11; a Wayland compositor activates whatever was clicked, and may
+    // refuse to hand the activation on (mutter does), so the notice also
+    // takes its keys while the game window has them.
     connect(qApp, &QGuiApplication::focusWindowChanged, &box, [this, &box](QWindow* focused) {
         if (focused && focused == windowHandle() && box.isVisible())
             box.activateWindow();
     });
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        auto* answer = new QShortcut(QKeySequence(key), &box);
+        answer->setContext(Qt::ApplicationShortcut);
+        connect(answer, &QShortcut::activated, box.button(QMessageBox::Ok), &QAbstractButton::click);
+    }
     box.exec();
     // The form was active before the notice and is again, with the focus
     // where it was, even where no window manager hands activation back.

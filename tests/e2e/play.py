@@ -35,6 +35,8 @@ import time
 import zlib
 from pathlib import Path
 
+import desktops
+
 TITLE = "WIXAヌポカミ"
 NOTICE_TITLE = "確認"
 GREEN_WINS = "緑の勝ちです。"
@@ -314,26 +316,30 @@ class Session:
     def start_window_manager(self):
         """Starts the window manager and waits until it owns the screen."""
         self.wm_log = open(self.out / f"{self.name}-{self.wm}.log", "wb")
-        wm = self.spawn([self.wm], env=self.env, stdout=self.wm_log, stderr=subprocess.STDOUT)
-
-        def running():
-            if wm.poll() is not None:
-                raise Failure(f"{self.wm} exited with status {wm.returncode}")
-            result = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
-            return "window id" in result.stdout.decode()
-        wait_for(f"{self.wm} to manage the screen", running)
+        self.desktop = []
+        try:
+            self.env = desktops.start_window_manager(self.wm, self.env, self.wm_log, self.desktop)
+        except desktops.Failure as failure:
+            raise Failure(str(failure))
 
     def __exit__(self, *exc):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        for process in reversed(self.processes[1:]):
+            self.stop(process)
+        for part in reversed(getattr(self, "desktop", [])):
+            part.stop()
+        self.stop(self.xvfb)
         self.xvfb_log.close()
         return False
+
+    @staticmethod
+    def stop(process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
     def run(self, *argv, input=None, check=True):
         result = subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=WAIT)
@@ -938,7 +944,7 @@ def main():
     parser.add_argument("--out", help="folder for screenshots and logs (default: a temporary one)")
     parser.add_argument("--update-docs", action="store_true",
                         help="play the marker game and copy its window screenshot to docs/screenshot.png")
-    parser.add_argument("--wm", choices=["openbox"], help="a window manager to run on the X server")
+    parser.add_argument("--wm", choices=desktops.X11, help="a window manager to run on the X server")
     parser.add_argument("--scale", type=float, default=1.0, help="QT_SCALE_FACTOR for wixa (default 1)")
     parser.add_argument("--screen", help="the X screen's size, WIDTHxHEIGHT (default: room for the window)")
     parser.add_argument("scenarios", nargs="*", metavar="SCENARIO", help=", ".join(SCENARIOS))

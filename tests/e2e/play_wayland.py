@@ -1,0 +1,396 @@
+#!/usr/bin/env python3
+"""Plays the real wixa on GNOME's and KDE's Wayland compositors.
+
+mutter or kwin_wayland runs nested in a private Xvfb: its output is a
+window at 0,0 of the X server. No X tool reaches a Wayland client and the
+compositor tells no client where its windows are, so everything here is
+read off screenshots of that output, as a player sees it, and the game is
+played with the pointer and keys that xdotool sends the compositor.
+
+Each game checks, on the compositor's own picture:
+  - the client area: the designed window where the program draws its own
+    title bar, the designed window less a title bar where the compositor
+    draws one, and nothing of the form cut off;
+  - every pass notice over the game, centred on it, and modal: a click on
+    a legal cell of the game window plays nothing;
+  - after that click on the game window, Return still closes the notice;
+  - the board after every move, against a model of the game;
+  - Ctrl+Q ends the program with status 0.
+A run plays the pass game several times over, each in a new wixa: an
+activation that goes wrong after a notice once in twenty cannot hide.
+
+    play_wayland.py --wixa PATH --out DIR --compositor mutter-wayland|kwin-wayland [--games N]
+"""
+
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import desktops
+from desktops import Failure, wait_for
+from play import (BOARD, BOARD_BACKGROUND, GREEN, WHITE_SIDE, Model, classify, parse_ppm,
+                  seen_board, show_boards, legal_moves)
+
+WAIT = 20.0
+SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of it
+OUTPUT = (1280, 1024)
+DESIGNED = (427, 519)  # the window's outer size as designed
+TITLE_BAR = 37  # what the program leaves for a title bar the compositor draws
+START = (8, 8, 75, 25)
+FORM = (239, 239, 239)
+PARKED = (str(OUTPUT[0] - 1), str(OUTPUT[1] - 1))  # the form's background (Fusion's window colour)
+
+# Green has no move after the eighth move: the pass notice, then white.
+PASS_GAME = ((2, 4), (2, 5), (2, 6), (1, 6), (4, 2), (2, 7), (0, 7), (0, 5))
+
+
+def log(text):
+    print(text, flush=True)
+
+
+class Screen:
+    """The compositor's output as the player sees it, and the player's hands."""
+
+    def __init__(self, env, out, name):
+        self.env, self.out, self.name, self.shots = env, out, name, 0
+
+    def run(self, *argv, check=True):
+        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=WAIT)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def grab(self):
+        data = self.run("import", "-window", "root", "-crop", "{}x{}+0+0".format(*OUTPUT), "+repage",
+                        "-depth", "8", "ppm:-").stdout
+        return parse_ppm(data)
+
+    def keep(self, shot, what):
+        self.shots += 1
+        path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
+        shot.save_png(path)
+        return path
+
+    def click(self, x, y, park=True):
+        # The compositor draws the pointer into its output: park it in the
+        # corner, off every window, so no picture shows it. A player's
+        # pointer stays where it clicked, and a compositor may grant what
+        # the click asks for only while it does: `park=False` leaves it.
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        if park:
+            self.run("xdotool", "mousemove", *PARKED)
+
+    def key(self, *names):
+        self.run("xdotool", "key", "--delay", "30", *names)
+
+
+def find_board(shot):
+    """The top left of the board picture, or None: where the form's grey
+    meets the board's black left border and the blue of its first cell."""
+    corner = bytes(FORM) + b"\0\0\0" * 3 + b"\0\0\xff" * 10
+    start = 0
+    while (at := shot.pixels.find(corner, start)) >= 0:
+        start = at + 1
+        if at % 3:
+            continue
+        y, x = divmod(at // 3, shot.width)
+        x += 1
+        top = y
+        while top > 0 and shot.raw(x + 10, top - 1) in (*BOARD_BACKGROUND, (0, 0, 0)):
+            top -= 1
+        if y - top < 60 and shot.raw(x, top) == (0, 0, 0) and shot.raw(x + 402, top) == (0, 0, 0):
+            return x, top
+    return None
+
+
+class Game:
+    """One wixa on the compositor, played through its window's picture."""
+
+    def __init__(self, screen, wixa, env, log_file):
+        self.s = screen
+        self.process = subprocess.Popen([wixa], env=env, stdout=log_file, stderr=subprocess.STDOUT,
+                                        preexec_fn=desktops.die_with_parent)
+        self.model = Model()
+
+    def alive(self):
+        if self.process.poll() is not None:
+            raise Failure(f"wixa exited with status {self.process.returncode}")
+        return True
+
+    def find_window(self, desktop):
+        """Waits for the window; returns its outer rectangle on the output:
+        everything that differs from the empty desktop."""
+        def found():
+            self.alive()
+            return find_board(self.s.grab())
+        self.board = wait_for("the wixa window on the compositor's output", found)
+        self.origin = (self.board[0] - BOARD[0], self.board[1] - BOARD[1])
+        # The form paints its last controls a moment after the board.
+        time.sleep(0.5)
+        shot = self.s.grab()
+        self.s.keep(shot, "window")
+        self.outer = changed_box(desktop, shot)
+        return self.outer
+
+    def at(self, x, y):
+        return self.origin[0] + x, self.origin[1] + y
+
+    def click_form(self, x, y):
+        self.s.click(*self.at(x, y))
+
+    def cell_point(self, column, row):
+        return self.at(BOARD[0] + 50 * column + 26, BOARD[1] + 50 * row + 26)
+
+    def click_cell(self, column, row, park=True):
+        self.s.click(*self.cell_point(column, row), park=park)
+
+    def board_seen(self, shot):
+        from play import Shot
+        x, y = self.origin
+        # classify() reads form coordinates: shift the picture's origin.
+        view = Shot(shot.width, shot.height, shot.pixels)
+        view.at = lambda fx, fy: shot.raw(x + fx, y + fy)
+        return seen_board(view)
+
+    def expect_board(self, what):
+        expected = self.model.picture()
+        last = {}
+
+        def matches():
+            self.alive()
+            shot = self.s.grab()
+            last["shot"], last["seen"] = shot, self.board_seen(shot)
+            return last["seen"] == expected
+        try:
+            wait_for(f"the board after {what}", matches, timeout=WAIT / 2)
+        except Failure:
+            path = self.s.keep(last["shot"], "mismatch")
+            raise Failure(f"board after {what} differs ({path}):\n{show_boards(last['seen'], expected)}")
+        return last["shot"]
+
+    def start(self):
+        x, y, w, h = START
+        self.click_form(x + w // 2, y + h // 2)
+        self.model.start()
+        return self.expect_board("スタート")
+
+    def play(self, column, row, check=True):
+        """A move; returns whether a pass notice is due after it."""
+        passes = self.model.play(column, row)
+        if passes is None:
+            raise Failure(f"scenario error: {column},{row} is no legal move")
+        self.click_cell(column, row)
+        if check and not passes:
+            self.expect_board(f"{column},{row}")
+        return passes
+
+    def notice(self, shot, desktop):
+        """Where the pass notice shows, or None: over the board, whatever is
+        not the board's own colours; elsewhere, whatever differs from the
+        empty desktop."""
+        bx, by = self.board
+        over_board = box_of(shot, lambda x, y: shot.raw(x, y) not in BOARD_COLOURS,
+                            (bx + 3, by + 3, 397, 397))
+        ox, oy, ow, oh = self.outer
+        beside = box_of(shot, lambda x, y: not (ox <= x < ox + ow and oy <= y < oy + oh)
+                        and differs(shot.raw(x, y), desktop.raw(x, y)), (0, 0, shot.width, shot.height), step=2)
+        return over_board or beside, bool(beside)
+
+
+# What the board picture may show under no notice: background, watermark,
+# grid, discs, markers and the keyboard cursor.
+BOARD_COLOURS = {(0, 0, 255), (0, 0, 128), (0, 0, 0), (0, 255, 0), (255, 255, 255), (255, 255, 0)}
+
+
+def box_of(shot, hit, area, step=1):
+    """The bounding box of the pixels of `area` (x, y, w, h) where hit(x, y)."""
+    x0, y0, w, h = area
+    xs, ys = [], []
+    for y in range(y0, y0 + h, step):
+        row = [x for x in range(x0, x0 + w, step) if hit(x, y)]
+        if row:
+            xs += (row[0], row[-1])
+            ys.append(y)
+    if not ys:
+        return None
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def differs(p, q):
+    """Colours apart by more than a compositor's dithering of its wallpaper,
+    which mutter redraws slightly differently once a window maps."""
+    return sum(abs(a - b) for a, b in zip(p, q)) > 24
+
+
+def changed_box(a, b):
+    """The bounding box of the pixels that differ between two pictures."""
+    width = a.width
+    xs, ys = [], []
+    for y in range(a.height):
+        row_a = a.pixels[3 * y * width:3 * (y + 1) * width]
+        row_b = b.pixels[3 * y * width:3 * (y + 1) * width]
+        if row_a == row_b:
+            continue
+        changed = [x for x in range(width) if differs(row_a[3 * x:3 * x + 3], row_b[3 * x:3 * x + 3])]
+        if changed:
+            xs += (changed[0], changed[-1])
+            ys.append(y)
+    if not ys:
+        return None
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+# ---------------------------------------------------------------- the run
+
+def check_window(game, compositor):
+    """The outer window is the designed one: the client area is the
+    designed window less the frame, whoever draws it."""
+    outer = game.outer
+    if outer is None or (outer[2], outer[3]) != DESIGNED:
+        raise Failure(f"window on {compositor} is {outer}, expected {DESIGNED[0]} x {DESIGNED[1]} outside")
+    # Nothing of the form cut off: the result field's bottom edge and the
+    # form's margin below it are inside the window.
+    bottom = game.origin[1] + 452 + 25 + 3
+    if bottom > outer[1] + outer[3]:
+        raise Failure(f"the form is cut off at the bottom: window {outer}, fields end at {bottom}")
+    log(f"  window {outer}, client area from {game.origin}")
+
+
+def pass_game(game, desktop, number, compositor):
+    s = game.s
+    game.start()
+    for cell in PASS_GAME[:-1]:
+        game.play(*cell, check=False)
+    game.expect_board(f"game {number}, before the pass")
+    game.play(*PASS_GAME[-1])
+    where = wait_for(f"the pass notice in game {number}",
+                     lambda: game.alive() and game.notice(s.grab(), desktop)[0])
+    time.sleep(0.3)  # drawn whole
+    shot = s.grab()
+    where, beside = game.notice(shot, desktop)
+    if number == 1:
+        s.keep(shot, "pass-notice")
+    placed = notice_placement(game, where, beside)
+    # A click on a cell green could have played, on the game window beside
+    # the notice: blocked, it plays nothing, and the game window it
+    # activated hands the keys back to the notice.
+    free = [(c, r) for c, r in legal_moves(game.model.board, WHITE_SIDE)
+            if not inside(game.cell_point(c, r), where)]
+    if free:
+        game.click_cell(*free[0], park=False)
+        time.sleep(0.5)
+    s.key("Return")
+    s.run("xdotool", "mousemove", *PARKED)
+    try:
+        wait_for(f"Return to close the pass notice in game {number}",
+                 lambda: game.alive() and not game.notice(s.grab(), desktop)[0], timeout=5)
+    except Failure:
+        path = s.keep(s.grab(), "notice-stays")
+        raise Failure(f"Return after a click on the game window left the pass notice open ({path})")
+    game.expect_board(f"game {number}, after the pass")
+    return placed
+
+
+def inside(point, box):
+    x, y, w, h = box
+    return x <= point[0] < x + w and y <= point[1] < y + h
+
+
+def notice_placement(game, where, beside):
+    """None when the notice is centred over the game, else what is wrong."""
+    ox, oy, ow, oh = game.outer
+    x, y, w, h = where
+    if beside:
+        return f"the notice at {where} is not over the game at {game.outer}"
+    if abs((x + w / 2) - (ox + ow / 2)) > 3 or not (oy + oh / 4 <= y + h / 2 <= oy + oh * 3 / 4):
+        return f"the notice at {where} is not centred on the game at {game.outer}"
+    return None
+
+
+def run(wixa, out, compositor, games):
+    name = compositor
+    for old in out.glob(f"{name}-*"):
+        old.unlink()
+    running = []
+    try:
+        read_end, write_end = os.pipe()
+        xvfb_log = open(out / f"{name}-xvfb.log", "wb")
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "{}x{}x24".format(*SCREEN),
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=xvfb_log,
+                                stderr=subprocess.STDOUT, preexec_fn=desktops.die_with_parent)
+        running.append(desktops.Stoppable(xvfb, "Xvfb"))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not report a display number")
+        xenv = dict(os.environ, DISPLAY=f":{number}")
+        for variable in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "XAUTHORITY"):
+            xenv.pop(variable, None)
+        client = desktops.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
+                                           OUTPUT)
+        s = Screen(xenv, out, name)
+        s.run("xdotool", "mousemove", *PARKED)
+        desktop = wait_for("the compositor's output", lambda: (shot := s.grab()) and find_board(shot) is None and shot)
+        time.sleep(1)
+        desktop = s.grab()
+
+        game = Game(s, wixa, client, open(out / f"{name}-wixa.log", "wb"))
+        running.append(desktops.Stoppable(game.process, "wixa"))
+        game.find_window(desktop)
+        check_window(game, compositor)
+        misplaced = set()
+        for number in range(1, games + 1):
+            problem = pass_game(game, desktop, number, compositor)
+            if problem:
+                misplaced.add(problem.split(" at ")[0])
+                log(f"  game {number}: {problem}")
+        log(f"  {games} pass games played; Return closed every notice after a click on the game window")
+        s.key("ctrl+q")
+        try:
+            status = game.process.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            raise Failure("wixa did not exit after Ctrl+Q")
+        if status != 0:
+            raise Failure(f"wixa exited with status {status} after Ctrl+Q")
+        log("  Ctrl+Q: wixa exited with status 0")
+        return misplaced
+    finally:
+        for part in reversed(running):
+            part.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--wixa", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--compositor", required=True, choices=desktops.WAYLAND)
+    parser.add_argument("--games", type=int, default=20)
+    args = parser.parse_args()
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(sig, lambda number, frame: sys.exit(128 + number))
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    log(f"== {args.compositor}")
+    try:
+        misplaced = run(os.path.abspath(args.wixa), out, args.compositor, args.games)
+    except Failure as failure:
+        log(f"FAILED: {failure}\nscreenshots and logs in {out}")
+        return 1
+    if misplaced:
+        log(f"FAILED: {'; '.join(sorted(misplaced))}")
+        return 1
+    log(f"== {args.compositor}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
+
+
