@@ -43,6 +43,9 @@ constexpr QRect Edit4Rect{232, 452, 145, 25};
 constexpr QRect Button3Rect{246, 8, 41, 25};
 // The title bar GNOME's and KDE's window managers draw.
 constexpr int ServerTitleBarHeight = 37;
+// The board with even margins beside it, and the fields above what that
+// title bar leaves of the designed height.
+constexpr QSize SmallestDecoratedClient{419, 482};
 
 template <typename Widget>
 Widget* MakeControl(QWidget* form, const char* name)
@@ -170,7 +173,7 @@ TForm1::TForm1(QWidget* parent)
 // The designed outer rectangle, pulled onto the screen's available area
 // where it would stick out, less the frame the window system reports (none
 // until a window manager has framed the window).
-void TForm1::PlaceWindow(const QMargins& frame)
+void TForm1::PlaceWindow(const QMargins& frame, QSize smallest)
 {
     QRect outer(FormPosition, FormOuterSize);
     if (const QScreen* where = screen()) {
@@ -183,7 +186,7 @@ void TForm1::PlaceWindow(const QMargins& frame)
     }
     // move() places the frame's corner, resize() sizes the client area.
     move(outer.topLeft());
-    resize(outer.size().shrunkBy(frame));
+    resize(outer.size().shrunkBy(frame).expandedTo(smallest));
 }
 
 QMargins TForm1::ReportedFrame() const
@@ -228,14 +231,21 @@ void TForm1::FitToFrameOnce()
         return;
     frameDecided_ = true;
     QMargins frame = ReportedFrame();
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        if (frame != QMargins())
+            PlaceWindow(frame);
+        return;
+    }
     // A Wayland compositor that draws the title bar itself does not say
     // how tall it is; the client area is then the designed window less a
     // title bar of the usual height, so no blank band is left under the
-    // controls.
-    if (frame == QMargins() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        frame.setTop(ServerTitleBarHeight);
-    if (frame != QMargins())
-        PlaceWindow(frame);
+    // controls. Where Qt draws it, the frame it reports may count a drop
+    // shadow too (GNOME's style does): the client area never shrinks below
+    // the controls with their margins.
+    if (frame == QMargins())
+        PlaceWindow(QMargins(0, ServerTitleBarHeight, 0, 0));
+    else
+        PlaceWindow(frame, SmallestDecoratedClient);
 }
 
 template <typename Handler>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QMargins>
 #include <QPoint>
 #include <QWidget>
 
@@ -63,7 +64,7 @@ private:
     QLineEdit* Edit4;
     QPushButton* Button3;
 
-    void PlaceWindow(const QMargins& frame);
+    void PlaceWindow(const QMargins& frame, QSize smallest = QSize());
     QMargins ReportedFrame() const;
     void FitToFrameOnce();
     void ActivateAfterNotice();

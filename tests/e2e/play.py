@@ -891,6 +891,32 @@ def keyboard_game(p):
     p.expect_exit("ctrl+q")
 
 
+def moved_then_managed(p):
+    """The player moves the window before any window manager frames it;
+    one that starts later frames it where it is. The designed place is
+    never forced back on a window the player has moved."""
+    if p.s.wm:
+        raise Failure("scenario error: this game starts its own window manager")
+    x, y = 300, 200
+    p.s.run("xdotool", "windowmove", "--sync", p.s.window, str(x), str(y))
+    wait_for("the window at the place it was moved to", lambda: p.s.geometry(p.s.window)[:2] == (x, y))
+    p.s.wm = "openbox"
+    p.s.start_window_manager()
+    wait_for("openbox to frame the window", lambda: p.s.frame_extents() != (0, 0, 0, 0))
+    time.sleep(1)  # the frame's move, and anything the program does about it
+    client = p.s.geometry(p.s.window)
+    left, right, top, bottom = p.s.frame_extents()
+    log(f"  moved to {x},{y}; framed by openbox: client {client}, frame extents {(left, right, top, bottom)}")
+    if abs(client[0] - x) > left or abs(client[1] - y) > top:
+        raise Failure(f"the moved window was pulled to {client[:2]}, away from {x},{y}")
+    if client[2:] != FORM_GEOMETRY[2:]:
+        raise Failure(f"the moved window was resized to {client[2:]} when framed")
+    p.s.origin = client
+    p.start()
+    p.play(5, 3)
+    p.close(through_window_manager=True)
+
+
 def expect_counts(p, green, white):
     seen = (p.s.read_field(GREEN_FIELD), p.s.read_field(WHITE_FIELD))
     if seen != (str(green), str(white)):
@@ -924,6 +950,7 @@ SCENARIOS = {
     "single-move-marker": single_move_marker,
     "dead-bands": dead_bands,
     "keyboard-game": keyboard_game,
+    "moved-then-managed": moved_then_managed,
 }
 DOCS_SCENARIO, DOCS_SHOT = "single-move-marker", "screenshot"
 
@@ -961,7 +988,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="wixa-e2e-") as scratch:
         out = Path(args.out or scratch)
         out.mkdir(parents=True, exist_ok=True)
-        names = [DOCS_SCENARIO] if args.update_docs else (args.scenarios or list(SCENARIOS))
+        everything = [name for name in SCENARIOS if not (args.wm and name == "moved-then-managed")]
+        names = [DOCS_SCENARIO] if args.update_docs else (args.scenarios or everything)
         try:
             for name in names:
                 run(os.path.abspath(args.wixa), out, name, args.wm, args.scale, screen)
