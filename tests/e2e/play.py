@@ -21,7 +21,6 @@ Needs Xvfb, xdotool, xclip, xprop, xwininfo, ImageMagick's import and, for
 """
 
 import argparse
-import ctypes
 import math
 import re
 import os
@@ -36,6 +35,7 @@ import zlib
 from pathlib import Path
 
 import desktops
+from desktops import Failure, die_with_parent
 
 TITLE = "WIXAヌポカミ"
 NOTICE_TITLE = "確認"
@@ -72,20 +72,25 @@ WAIT = 20.0  # seconds: generous for a sanitizer build on a busy machine
 REPO = Path(__file__).resolve().parents[2]
 
 
-class Failure(Exception):
-    pass
-
-
 def wait_for(what, probe, timeout=WAIT, interval=0.05):
     """Polls probe() until it returns something truthy; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(interval)
+    return desktops.wait_for(what, probe, timeout, interval)
+
+
+def wait_for_board(what, expected, look, keep):
+    """Waits until look() -> (shot, cells seen) shows the expected cells;
+    returns that shot, or keeps the last one and fails with both boards."""
+    last = {}
+
+    def matches():
+        last["shot"], last["seen"] = look()
+        return last["seen"] == expected
+    try:
+        wait_for(f"the board after {what}", matches, timeout=WAIT / 2)
+    except Failure:
+        path = keep(last["shot"], "mismatch")
+        raise Failure(f"board after {what} differs ({path}):\n{show_boards(last['seen'], expected)}")
+    return last["shot"]
 
 
 # ---------------------------------------------------------------- the model
@@ -259,11 +264,6 @@ def parse_ppm(data):
 
 
 # ------------------------------------------------------------- the session
-
-def die_with_parent():
-    """Runs in the child: take the child down if this script dies, however."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
 class Session:
@@ -543,22 +543,14 @@ class Player:
         self.cursor = (0, 0)  # the board cursor's cell, for keyboard play
 
     def expect_board(self, what):
-        expected = self.model.picture()
-        last = {}
-
-        def matches():
+        def look():
             shot = self.s.grab()
-            last["shot"], last["seen"] = shot, seen_board(shot)
-            return last["seen"] == expected
-        try:
-            wait_for(f"the board after {what}", matches, timeout=WAIT / 2)
-        except Failure:
-            path = self.s.keep(last["shot"], "mismatch")
-            raise Failure(f"board after {what} differs ({path}):\n{show_boards(last['seen'], expected)}")
+            return shot, seen_board(shot)
+        shot = wait_for_board(what, self.model.picture(), look, self.s.keep)
         if self.s.windows(f"^{NOTICE_TITLE}$"):
             raise Failure(f"a pass notice is open after {what}, none was due")
-        self.s.keep(last["shot"], what.replace(" ", "-").replace(",", "-"))
-        return last["shot"]
+        self.s.keep(shot, what.replace(" ", "-").replace(",", "-"))
+        return shot
 
     def expect_fields(self, what):
         green, white = self.model.counts()

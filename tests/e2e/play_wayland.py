@@ -28,14 +28,12 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
 import desktops
 from desktops import Failure, wait_for
-from play import (BOARD, BOARD_BACKGROUND, GREEN, WHITE_SIDE, Model, classify, parse_ppm,
-                  seen_board, show_boards, legal_moves)
+from play import BOARD, BOARD_BACKGROUND, WHITE_SIDE, Model, Shot, legal_moves, parse_ppm, seen_board, wait_for_board
 
 WAIT = 20.0
 SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of it
@@ -151,7 +149,6 @@ class Game:
         self.s.click(*self.cell_point(column, row), park=park)
 
     def board_seen(self, shot):
-        from play import Shot
         x, y = self.origin
         # classify() reads form coordinates: shift the picture's origin.
         view = Shot(shot.width, shot.height, shot.pixels)
@@ -159,20 +156,11 @@ class Game:
         return seen_board(view)
 
     def expect_board(self, what):
-        expected = self.model.picture()
-        last = {}
-
-        def matches():
+        def look():
             self.alive()
             shot = self.s.grab()
-            last["shot"], last["seen"] = shot, self.board_seen(shot)
-            return last["seen"] == expected
-        try:
-            wait_for(f"the board after {what}", matches, timeout=WAIT / 2)
-        except Failure:
-            path = self.s.keep(last["shot"], "mismatch")
-            raise Failure(f"board after {what} differs ({path}):\n{show_boards(last['seen'], expected)}")
-        return last["shot"]
+            return shot, self.board_seen(shot)
+        return wait_for_board(what, self.model.picture(), look, self.s.keep)
 
     def start(self):
         x, y, w, h = START
