@@ -14,6 +14,7 @@ starts stopped with it) and, for Wayland, its own XDG_RUNTIME_DIR.
 """
 
 import ctypes
+import glob
 import os
 import shutil
 import signal
@@ -118,6 +119,8 @@ def start_window_manager(kind, env, log, running):
         env = session_bus(env, running)
         argv = {"mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
                 "kwin": ["kwin_x11", "--replace"]}[kind]
+    if kind == "kwin":
+        start_global_shortcuts(env, log, running)
     wm = spawn(argv, env, log)
     running.append(Stoppable(wm, kind))
 
@@ -127,6 +130,26 @@ def start_window_manager(kind, env, log, running):
         return wm_name(env) == WM_NAMES[kind]
     wait_for(f"{kind} to manage the screen", ready)
     return env
+
+
+def start_global_shortcuts(env, log, running):
+    """KWin 6 takes its shortcuts (alt+F4 among them) from kglobalacceld,
+    which a Plasma 6 session starts before it; KWin 5 starts its own
+    kglobalaccel5 through the bus."""
+    daemon = next(iter(glob.glob("/usr/lib/*/libexec/kglobalacceld")), None)
+    if not daemon:
+        return
+    process = spawn([daemon], env, log)
+    running.append(Stoppable(process, "kglobalacceld"))
+
+    def registered():
+        if process.poll() is not None:
+            raise Failure(f"kglobalacceld exited with status {process.returncode}")
+        names = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                               env=env, capture_output=True, text=True, timeout=WAIT).stdout
+        return "org.kde.kglobalaccel" in names
+    wait_for("kglobalacceld on the session bus", registered)
 
 
 def start_compositor(kind, env, log, running, size=(1280, 1024)):

@@ -348,7 +348,11 @@ class Session:
         return result
 
     def windows(self, name):
-        result = self.run("xdotool", "search", "--onlyvisible", "--name", name, check=False)
+        """wixa's visible windows of that name. mutter 44 and later draw
+        window frames from a client of their own that names each frame
+        after its window: only windows of wixa's process count."""
+        result = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.game.pid),
+                          "--name", name, check=False)
         return result.stdout.decode().split()
 
     def geometry(self, window):
@@ -372,6 +376,12 @@ class Session:
             raise Failure(f"expected one wixa window, found {windows}")
         self.window = windows[0]
         self.origin = self.geometry(self.window)
+        if self.wm:
+            # A player clicks a window once the window manager has given it
+            # the focus; mutter may take an earlier click for focusing it.
+            wait_for("the window manager to activate the window",
+                     lambda: self.run("xdotool", "getactivewindow", check=False).stdout.decode().strip()
+                     == self.window)
         title = self.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
         log(f"window {self.window} {title!r}: client {self.origin}")
         self.check_outer_frame()
