@@ -385,6 +385,20 @@ class Session:
         title = self.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
         log(f"window {self.window} {title!r}: client {self.origin}")
         self.check_outer_frame()
+        if self.wm:
+            # mutter 44 and later draw the frame from a client of their own,
+            # slow to start the first time on a fresh machine: a player sees
+            # the title bar before clicking.
+            wait_for("the window manager to draw the title bar", self.title_bar_drawn)
+
+    def title_bar_drawn(self):
+        top = self.frame_extents()[2]
+        if top == 0:
+            return True
+        shot = self.grab("root")
+        x, y, width, _ = self.origin
+        row = y - (top + 1) // 2
+        return any(shot.raw(x + i, row) != (0, 0, 0) for i in range(0, width, 5))
 
     def frame_extents(self):
         """The window manager's frame (left, right, top, bottom); none on bare X."""
@@ -556,7 +570,11 @@ class Player:
         def look():
             shot = self.s.grab()
             return shot, seen_board(shot)
-        shot = wait_for_board(what, self.model.picture(), look, self.s.keep)
+        try:
+            shot = wait_for_board(what, self.model.picture(), look, self.s.keep)
+        except Failure:
+            self.s.keep(self.s.grab("root"), "mismatch-screen")
+            raise
         if self.s.windows(f"^{NOTICE_TITLE}$"):
             raise Failure(f"a pass notice is open after {what}, none was due")
         self.s.keep(shot, what.replace(" ", "-").replace(",", "-"))
