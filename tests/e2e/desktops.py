@@ -52,24 +52,32 @@ def wait_for(what, probe, timeout=WAIT, interval=0.05):
 
 
 class Stoppable:
-    """A process with whatever else must go with it: stop() ends them all."""
+    """A process (or none) with whatever else must go with it: stop() ends
+    them all."""
 
-    def __init__(self, process, name, also=()):
-        self.process, self.name, self.also = process, name, list(also)
-
-    def poll(self):
-        return self.process.poll()
+    def __init__(self, process, also=()):
+        self.process, self.also = process, list(also)
 
     def stop(self):
         for other in self.also:
             other()
-        if self.process.poll() is None:
+        if self.process is not None and self.process.poll() is None:
             self.process.terminate()
             try:
                 self.process.wait(5)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+def expect_exit(process, what, timeout=WAIT):
+    """Waits for the program to end after `what`; fails unless with status 0."""
+    try:
+        status = process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"wixa did not exit after {what}")
+    if status != 0:
+        raise Failure(f"wixa exited with status {status} after {what}")
 
 
 def spawn(argv, env, log, **kwargs):
@@ -94,7 +102,7 @@ def session_bus(env, running):
                 os.kill(int(pid), signal.SIGKILL)
             except ProcessLookupError:
                 pass
-    running.append(Stoppable(bus, "dbus-daemon", also=[stop_activated]))
+    running.append(Stoppable(bus, also=[stop_activated]))
     return dict(env, DBUS_SESSION_BUS_ADDRESS=address)
 
 
@@ -122,7 +130,7 @@ def start_window_manager(kind, env, log, running):
     if kind == "kwin":
         start_global_shortcuts(env, log, running)
     wm = spawn(argv, env, log)
-    running.append(Stoppable(wm, kind))
+    running.append(Stoppable(wm))
 
     def ready():
         if wm.poll() is not None:
@@ -140,7 +148,7 @@ def start_global_shortcuts(env, log, running):
     if not daemon:
         return
     process = spawn([daemon], env, log)
-    running.append(Stoppable(process, "kglobalacceld"))
+    running.append(Stoppable(process))
 
     def registered():
         if process.poll() is not None:
@@ -160,7 +168,7 @@ def start_compositor(kind, env, log, running, size=(1280, 1024)):
     os.chmod(runtime, 0o700)
     socket = "wixa-" + kind
     env = session_bus(dict(env, XDG_RUNTIME_DIR=runtime), running)
-    running.append(_Cleanup(lambda: shutil.rmtree(runtime, ignore_errors=True)))
+    running.append(Stoppable(None, also=[lambda: shutil.rmtree(runtime, ignore_errors=True)]))
     width, height = size
     if kind == "mutter-wayland":
         argv = ["mutter", "--nested", "--wayland", "--no-x11", f"--wayland-display={socket}", "--sm-disable"]
@@ -174,7 +182,7 @@ def start_compositor(kind, env, log, running, size=(1280, 1024)):
         argv = [str(copy), "--x11-display", env["DISPLAY"], "--width", str(width), "--height", str(height),
                 "--socket", socket]
     compositor = spawn(argv, env, log)
-    running.append(Stoppable(compositor, kind))
+    running.append(Stoppable(compositor))
 
     def ready():
         if compositor.poll() is not None:
@@ -184,14 +192,3 @@ def start_compositor(kind, env, log, running, size=(1280, 1024)):
     client = dict(env, WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland")
     client.pop("DISPLAY", None)
     return client
-
-
-class _Cleanup:
-    def __init__(self, action):
-        self.action = action
-
-    def poll(self):
-        return 0
-
-    def stop(self):
-        self.action()

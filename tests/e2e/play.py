@@ -323,23 +323,14 @@ class Session:
             raise Failure(str(failure))
 
     def __exit__(self, *exc):
+        # The programs first, then the desktop they ran on, then its X server.
         for process in reversed(self.processes[1:]):
-            self.stop(process)
+            desktops.Stoppable(process).stop()
         for part in reversed(getattr(self, "desktop", [])):
             part.stop()
-        self.stop(self.xvfb)
+        desktops.Stoppable(self.xvfb).stop()
         self.xvfb_log.close()
         return False
-
-    @staticmethod
-    def stop(process):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
 
     def run(self, *argv, input=None, check=True):
         result = subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=WAIT)
@@ -767,12 +758,7 @@ class Player:
         self.expect_exit("Close")
 
     def expect_exit(self, what):
-        try:
-            status = self.s.game.wait(WAIT)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"wixa did not exit after {what}")
-        if status != 0:
-            raise Failure(f"wixa exited with status {status} after {what}")
+        desktops.expect_exit(self.s.game, what, WAIT)
         log(f"  {what}: wixa exited with status 0")
 
 

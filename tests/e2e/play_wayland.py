@@ -273,7 +273,7 @@ def check_decoration(game, compositor, qt_version):
     log(f"  title bar: {'Qt ' + loaded[0] if loaded else 'drawn by the compositor'}")
 
 
-def pass_game(game, desktop, number, compositor):
+def pass_game(game, desktop, number):
     s = game.s
     game.start()
     for cell in PASS_GAME[:-1]:
@@ -354,7 +354,7 @@ def run(wixa, out, compositor, games, qt_version):
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "{}x{}x24".format(*SCREEN),
                                  "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=xvfb_log,
                                 stderr=subprocess.STDOUT, preexec_fn=desktops.die_with_parent)
-        running.append(desktops.Stoppable(xvfb, "Xvfb"))
+        running.append(desktops.Stoppable(xvfb))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
             number = pipe.readline().strip()
@@ -374,24 +374,19 @@ def run(wixa, out, compositor, games, qt_version):
         # What each desktop's session tells its programs.
         client["XDG_CURRENT_DESKTOP"] = "GNOME" if compositor == "mutter-wayland" else "KDE"
         game = Game(s, wixa, client, open(out / f"{name}-wixa.log", "wb"))
-        running.append(desktops.Stoppable(game.process, "wixa"))
+        running.append(desktops.Stoppable(game.process))
         game.find_window(desktop)
         check_window(game, compositor)
         check_decoration(game, compositor, qt_version)
         misplaced = set()
         for number in range(1, games + 1):
-            problem = pass_game(game, desktop, number, compositor)
+            problem = pass_game(game, desktop, number)
             if problem:
                 misplaced.add(problem.split(" at ")[0])
                 log(f"  game {number}: {problem}")
         log(f"  {games} pass games played; Return closed every notice after a click on the game window")
         s.key("ctrl+q")
-        try:
-            status = game.process.wait(WAIT)
-        except subprocess.TimeoutExpired:
-            raise Failure("wixa did not exit after Ctrl+Q")
-        if status != 0:
-            raise Failure(f"wixa exited with status {status} after Ctrl+Q")
+        desktops.expect_exit(game.process, "Ctrl+Q")
         log("  Ctrl+Q: wixa exited with status 0")
         return misplaced
     finally:
