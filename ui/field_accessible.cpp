@@ -7,7 +7,10 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 
+#include <utility>
+
 #include "main_form.h"
+#include "text_boundaries.h"
 
 namespace wixa {
 
@@ -88,6 +91,21 @@ public:
         return Field()->cursorPositionAt(Field()->mapFromGlobal(point));
     }
     void scrollToSubstring(int, int) override {}
+    // Qt's defaults for these three can loop for good on a text that starts
+    // without a word (" 7"), freezing the game; each is answered here by one
+    // forward scan of the field's text.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return Answer(offset, type, TextStep::Before, start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return Answer(offset, type, TextStep::At, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override
+    {
+        return Answer(offset, type, TextStep::After, start, end);
+    }
     // The whole text is one run with no attributes.
     QString attributes(int, int* start, int* end) const override
     {
@@ -107,6 +125,13 @@ public:
 
 private:
     QLineEdit* Field() const { return static_cast<QLineEdit*>(widget()); }
+    QString Answer(int offset, QAccessible::TextBoundaryType type, TextStep step, int* start, int* end) const
+    {
+        TextSpan span = TextAround(Field()->text(), offset, Field()->cursorPosition(), type, step);
+        *start = span.start;
+        *end = span.end;
+        return std::move(span.text);
+    }
 };
 
 // Hands a keyboard focus-in on to the field as a plain one, which selects nothing.

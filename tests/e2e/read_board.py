@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Reads and plays wixa through the accessibility bus, as a screen reader
 does: finds the application, presses スタート, reads the 64 cell names of the
-board table, plays a move through a cell's action, and reads the turned
-cells and the count fields back. Then presses 閉じる and expects exit 0.
+board table, types " 7" into the green count field and asks every text
+question about it, each answered within 2 s, plays a move through a cell's
+action, and reads the turned cells and the count fields back. Then presses
+閉じる and expects exit 0.
 
 Run it inside tests/e2e/accessibility_bus.py, with /usr/bin/python3 (pyatspi
 is Debian's python3-pyatspi):
@@ -13,6 +15,7 @@ is Debian's python3-pyatspi):
 import argparse
 import subprocess
 import sys
+import time
 
 import pyatspi
 
@@ -64,6 +67,53 @@ def text_of(node):
     return node.queryText().getText(0, -1)
 
 
+# The boundaries of the older text calls, and the granularities of the newer one.
+BOUNDARIES = {"char": pyatspi.TEXT_BOUNDARY_CHAR, "word start": pyatspi.TEXT_BOUNDARY_WORD_START,
+              "word end": pyatspi.TEXT_BOUNDARY_WORD_END, "sentence start": pyatspi.TEXT_BOUNDARY_SENTENCE_START,
+              "sentence end": pyatspi.TEXT_BOUNDARY_SENTENCE_END, "line start": pyatspi.TEXT_BOUNDARY_LINE_START,
+              "line end": pyatspi.TEXT_BOUNDARY_LINE_END}
+GRANULARITIES = {"char": 0, "word": 1, "sentence": 2, "line": 3, "paragraph": 4}
+ANSWER_WITHIN = 2.0  # seconds
+
+
+def ask_text_questions(field):
+    """Asks the text at, before and after offset 0 and the end of a field,
+    for every boundary, as a screen reader reading by word does; each answer
+    must come within ANSWER_WITHIN and lie inside the text."""
+    text = field.queryText()
+    whole = text.getText(0, -1)
+    length = text.characterCount
+    questions = []
+    for name, boundary in BOUNDARIES.items():
+        for offset in (0, length):
+            for call in ("getTextAtOffset", "getTextBeforeOffset", "getTextAfterOffset"):
+                questions.append((f"{call}({offset}, {name})", getattr(text, call), offset, boundary))
+    if hasattr(text, "getStringAtOffset"):
+        for name, granularity in GRANULARITIES.items():
+            for offset in (0, length):
+                questions.append((f"getStringAtOffset({offset}, {name})", text.getStringAtOffset, offset,
+                                  granularity))
+    asked = 0
+    for what, call, offset, kind in questions:
+        started = time.monotonic()
+        try:
+            answer, start, end = call(offset, kind)
+        except Exception as error:  # a timeout on the bus, above all
+            # Qt before 6.8 knows no GetStringAtOffset and at once answers
+            # with its error for an unknown call: not a stalled game.
+            if what.startswith("getStringAtOffset") and "No such object path" in str(error) \
+                    and time.monotonic() - started < ANSWER_WITHIN:
+                continue
+            raise Failure(f"{what} on {whole!r} was not answered: {error}") from None
+        asked += 1
+        took = time.monotonic() - started
+        if took > ANSWER_WITHIN:
+            raise Failure(f"{what} on {whole!r} took {took:.1f} s")
+        if not ((start, end) == (-1, -1) and answer == "" or 0 <= start <= end <= length):
+            raise Failure(f"{what} on {whole!r} gave {answer!r} {start}..{end}, outside the text")
+    return asked
+
+
 def cell_names(table):
     names = {}
     for index in range(table.childCount):
@@ -103,6 +153,16 @@ def main():
             if names.get(cell) != name:
                 raise Failure(f"cell {cell} reads {names.get(cell)!r}, expected {name!r}")
         print("read 64 cells: " + ", ".join(names[c] for c in sorted(expected)))
+
+        # A player may type into the count fields; a screen reader reading
+        # by word then asks about text that starts with a space.
+        green = find(frame, by_role_and_name("text", GREEN_FIELD))
+        green.queryComponent().grabFocus()
+        wait_for("the green count field to take the focus", lambda: green.getState().contains(pyatspi.STATE_FOCUSED))
+        subprocess.run(["xdotool", "key", "--delay", "50", "End", "BackSpace", "space", "7"], check=True)
+        wait_for('" 7" in the green count field', lambda: text_of(green) == " 7")
+        asked = ask_text_questions(green)
+        print(f'typed " 7" into {GREEN_FIELD}: {asked} text questions answered, each within {ANSWER_WITHIN:.0f} s')
 
         f4 = next(table.getChildAtIndex(i) for i in range(64) if table.getChildAtIndex(i).name.startswith("f4 "))
         if f4.getRoleName() != "table cell":

@@ -1,7 +1,8 @@
 // A soak of the real main form: a long random stream of mouse events over and
 // far around the board, with Start and Undo clicks, key presses (the board's
-// cursor keys, Enter, Space, Tab and the standard keys) and screen-reader
-// cell actions mixed in. After every event the form's state must still make
+// cursor keys, Enter, Space, Tab and the standard keys), screen-reader
+// cell actions, and text typed into the fields with a screen reader's text
+// questions about it mixed in. After every event the form's state must still make
 // sense. Meant for the sanitizer build, where any stray read or write stops
 // the run.
 //
@@ -9,6 +10,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <cstdio>
@@ -108,6 +110,56 @@ int main(int argc, char** argv)
     };
     auto anyKey = [&] { return keys[std::uniform_int_distribution<std::size_t>(0, std::size(keys) - 1)(random)]; };
 
+    // Text a player may type into a field: spaces, digits, letters,
+    // punctuation, full-width and combining characters, emoji.
+    const QString pieces[] = {
+        QStringLiteral(" "), QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("a"),
+        QStringLiteral("."), QStringLiteral("　"), QStringLiteral("緑"), QStringLiteral("：,"),
+        QStringLiteral("e\u0301"), QStringLiteral("\U0001F600"), QStringLiteral("\U0001F44D\U0001F3FD"),
+    };
+    // Each piece is committed as an input method commits what was typed.
+    auto typeInto = [&](QLineEdit* field) {
+        for (int count = std::uniform_int_distribution<int>(0, 6)(random); count > 0; --count) {
+            QInputMethodEvent commit;
+            commit.setCommitString(pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)]);
+            QCoreApplication::sendEvent(field, &commit);
+        }
+    };
+    const QAccessible::TextBoundaryType boundaries[] = {
+        QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+        QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary,
+    };
+    const QList<QLineEdit*> fields = form.findChildren<QLineEdit*>();
+    // Types into a field and asks what a screen reader reading by character,
+    // word or line asks, at any offset; every answer must lie in the text.
+    // The typing is then taken back, so the counts stay checkable.
+    auto typeAndAsk = [&] {
+        QLineEdit* field = fields[std::uniform_int_distribution<qsizetype>(0, fields.size() - 1)(random)];
+        const QString before = field->text();
+        field->setFocus(Qt::OtherFocusReason);
+        field->setCursorPosition(std::uniform_int_distribution<int>(0, int(before.size()))(random));
+        typeInto(field);
+        QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(field)->textInterface();
+        const QString typed = field->text();
+        const int length = int(typed.size());
+        for (int question = 0; question < 8; ++question) {
+            const int offset = std::uniform_int_distribution<int>(-3, length + 3)(random);
+            const QAccessible::TextBoundaryType boundary =
+                boundaries[std::uniform_int_distribution<std::size_t>(0, std::size(boundaries) - 1)(random)];
+            int start = 0, end = 0;
+            QString answer;
+            switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+            case 0: answer = text->textBeforeOffset(offset, boundary, &start, &end); break;
+            case 1: answer = text->textAtOffset(offset, boundary, &start, &end); break;
+            default: answer = text->textAfterOffset(offset, boundary, &start, &end); break;
+            }
+            Check((start == -1 && end == -1 && answer.isEmpty()) ||
+                      (0 <= start && start <= end && end <= length && answer == typed.mid(start, end - start)),
+                  event, "a text question about a field was answered outside its text");
+        }
+        field->setText(before);
+    };
+
     // Behind an open pass notice, every route into the game that modality
     // does not block is tried, and none may change it: buttons and cells
     // pressed by a screen reader, buttons clicked from code, presses sent
@@ -192,8 +244,11 @@ int main(int argc, char** argv)
             const Qt::MouseButton button = anyButton();
             held &= ~Qt::MouseButtons(button);
             Release(image, position, button, held);
-        } else if (kind < 890) {
+        } else if (kind < 880) {
             MoveTo(image, position, held);
+        } else if (kind < 890) {
+            typeAndAsk();
+            boardEvent = false;
         } else if (kind < 960) {
             DoubleClick(image, position, anyButton());
             held = Qt::NoButton;
