@@ -288,12 +288,30 @@ def play_by_ear(orca):
     orca.keys("Tab", "Tab", "Tab", "Tab", until=lambda line: "緑 ：" in line)  # スタート, 閉じる, 手番, 緑
     heard = orca.said()
     expect(heard, "the green count 13 whole", lambda line: re.search(r"(^|\D)13(\D|$)", line))
+    # A player may type into the field; Orca then reads it word by word as
+    # the caret moves, asking for the word at offsets where none starts.
+    orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home")
+    orca.said()
+    # Orca speaks the word the caret passed over: the space, then the 7.
+    orca.keys("ctrl+Right")
+    orca.keys("ctrl+Right", until=lambda line: line.strip() == "7")
+    by_word = orca.said()
+    orca.keys("ctrl+Left", until=lambda line: line.strip() == "7")
+    by_word += orca.said()
+    print(f'" 7" by word: {by_word}')
     orca.keys("Tab", "Tab", until=lambda line: "結果" in line)  # 白, 結果
     heard = orca.said()
     said = " ".join(heard)
     if said.count(GREEN_WINS) != 1:
         raise Failure(f"the result field was not read once: {heard}")
     print(f"fields: {heard}")
+
+    # The game still plays after the word reading.
+    orca.keys("ctrl+n")
+    orca.said()
+    heard = p.play(2, 4)
+    expect_said(heard, move_spoken(GREEN, (2, 4), 1, 4, 1, WHITE))
+    print(f"after reading by word, move c5: {heard}")
 
     orca.keys("ctrl+q")
     try:

@@ -188,7 +188,7 @@ private slots:
                                     QStringLiteral("　"), QStringLiteral("緑番：　0"), QStringLiteral("緑番 ："),
                                     QStringLiteral("a b"), QStringLiteral("."), QStringLiteral("e\u0301\u0302 x"),
                                     QStringLiteral("\U0001F600 \U0001F44D\U0001F3FD"), QStringLiteral("a\nb. c")})
-            QTest::newRow(qPrintable(QStringLiteral("\"%1\"").arg(text))) << text;
+            QTest::newRow(qPrintable(QStringLiteral("\"%1\"").arg(QString(text).replace(u'\n', QStringLiteral("\\n"))))) << text;
     }
     void everyQuestionAnswers()
     {
