@@ -86,6 +86,11 @@ void Game::PlayAt(int column, int row)
         ShowScore(true);
 }
 
+bool Game::CanMove(int side) const
+{
+    return side != Empty && FindMoves(state_.Board, side).flipSum > 0;
+}
+
 void Game::UndoMove()
 {
     state_.Board = state_.UndoBoard;

@@ -36,6 +36,12 @@ public:
     // instead of scanning the board a second time.
     const MoveScan& LastMoveScan() const { return lastScan_; }
 
+    // Whether a side has a legal move on the board as it stands.
+    bool CanMove(int side) const;
+    // Whether either side can still move: false before the first Start and
+    // once the game is over.
+    bool PlayGoesOn() const { return CanMove(state_.Turn) || CanMove(-state_.Turn); }
+
     const GameState& State() const { return state_; }
     int Turn() const { return state_.Turn; }
     const BoardCells& Board() const { return state_.Board; }

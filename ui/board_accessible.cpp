@@ -3,20 +3,20 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
+#include <utility>
 
 #include "board_image.h"
 #include "cell_from_point.h"
+#include "cell_names.h"
 #include "game.h"
+#include "texts.h"
 
 namespace wixa {
 
 namespace {
-
-const QString BoardName = QStringLiteral("盤面");
-const QString TitleDescription = QStringLiteral("タイトル画面 WIXAヌポカミ");
-const QString CanPlay = QStringLiteral("打てる");
 
 CellPos CellOf(int index)
 {
@@ -25,30 +25,6 @@ CellPos CellOf(int index)
 
 class BoardAccessible;
 BoardAccessible* AccessibleOf(BoardImage* board);
-
-// What the board has to say, as a notification that screen readers speak
-// when it shows. Lives as long as the board's interface.
-class NotificationAccessible : public QAccessibleInterface {
-public:
-    NotificationAccessible(BoardAccessible* board, std::size_t slot) : board_(board), slot_(slot) {}
-
-    bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override { return QRect(); }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-    QAccessible::State state() const override { return QAccessible::State(); }
-
-private:
-    BoardAccessible* board_;
-    std::size_t slot_;
-};
 
 // One cell of the board table: its name, its place, and a press action
 // that plays there as a click would.
@@ -109,7 +85,7 @@ public:
     void doAction(const QString& name) override
     {
         if (name == pressAction() && board_)
-            board_->PressCell(cell_);
+            board_->ActivateCell(cell_);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -123,6 +99,7 @@ private:
 // The board image as a table of 64 cells. Cells are made when first asked
 // for and live as long as the board. It remembers the names it has told a
 // reader, so that after a change it tells exactly the ones that differ.
+// It follows the board through the board's signals (FollowBoard).
 class BoardAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit BoardAccessible(BoardImage* board) : QAccessibleWidget(board, QAccessible::Table)
@@ -137,17 +114,14 @@ public:
         for (const QAccessible::Id id : cells_)
             if (id)
                 QAccessible::deleteAccessibleInterface(id);
-        for (const QAccessible::Id id : notifications_)
-            if (id)
-                QAccessible::deleteAccessibleInterface(id);
     }
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return BoardName;
+            return texts::BoardName;
         if (t == QAccessible::Description)
-            return Started() ? QString() : TitleDescription;
+            return Started() ? QString() : texts::TitleDescription;
         return QAccessibleWidget::text(t);
     }
 
@@ -214,11 +188,30 @@ public:
     bool unselectColumn(int) override { return false; }
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
-    // The changes of one handler are told together once it has finished.
-    void NoteChanged() { Later(&BoardAccessible::reportPending_, &BoardAccessible::ReportChanges); }
+    // The changes of one handler are told together once it has finished:
+    // once, however often they were asked for before then.
+    void NoteChanged()
+    {
+        if (!std::exchange(reportPending_, true))
+            QTimer::singleShot(0, Board(), [board = Board()] {
+                if (BoardAccessible* accessible = AccessibleOf(board)) {
+                    accessible->reportPending_ = false;
+                    accessible->ReportChanges();
+                }
+            });
+    }
     // Qt tells of the board's own focus after its focus-in handler: the
     // cell follows once that is done, once however often the focus came.
-    void NoteFocused() { Later(&BoardAccessible::focusPending_, &BoardAccessible::TellCursorFocused); }
+    void NoteFocused()
+    {
+        if (!std::exchange(focusPending_, true))
+            QTimer::singleShot(0, Board(), [board = Board()] {
+                if (BoardAccessible* accessible = AccessibleOf(board)) {
+                    accessible->focusPending_ = false;
+                    accessible->TellCursorFocused();
+                }
+            });
+    }
 
     void TellCursorFocused()
     {
@@ -228,23 +221,6 @@ public:
         }
     }
 
-    // Before Qt 6.8 there is no announcement: a notification that shows
-    // itself carries the text, and screen readers speak a notification as
-    // it appears. A reader asks for the text when it gets to the event, by
-    // then a move, a pass and the result may all have been sent: each
-    // stands in a notification of its own, taken in turn from a few.
-    void Notify(const QString& text)
-    {
-        const std::size_t slot = nextNotification_++ % notifications_.size();
-        QAccessible::Id& id = notifications_[slot];
-        if (!id)
-            id = QAccessible::registerAccessibleInterface(new NotificationAccessible(this, slot));
-        notificationTexts_[slot] = text;
-        QAccessibleEvent event(QAccessible::accessibleInterface(id), QAccessible::ObjectShow);
-        QAccessible::updateAccessibility(&event);
-    }
-    QString NotificationText(std::size_t slot) const { return notificationTexts_[slot]; }
-
 private:
     BoardImage* Board() const { return static_cast<BoardImage*>(widget()); }
     const Game* ShownGame() const { return Board()->ShownGame(); }
@@ -252,23 +228,6 @@ private:
     QString NameOf(int index) const
     {
         return ShownGame() ? CellName(*ShownGame(), CellOf(index)) : QString();
-    }
-
-    // Runs `what` once the current handler has finished: once, however
-    // often it is asked for before then.
-    void Later(bool BoardAccessible::*pending, void (BoardAccessible::*what)())
-    {
-        if (this->*pending)
-            return;
-        this->*pending = true;
-        QMetaObject::invokeMethod(
-            Board(), [board = Board(), pending, what] {
-                if (auto* accessible = dynamic_cast<BoardAccessible*>(QAccessible::queryAccessibleInterface(board))) {
-                    accessible->*pending = false;
-                    (accessible->*what)();
-                }
-            },
-            Qt::QueuedConnection);
     }
 
     void ReportChanges()
@@ -293,9 +252,6 @@ private:
     bool toldStarted_ = false;
     bool reportPending_ = false;
     bool focusPending_ = false;
-    std::array<QAccessible::Id, 8> notifications_{};
-    std::array<QString, 8> notificationTexts_;
-    std::size_t nextNotification_ = 0;
 };
 
 QString CellAccessible::text(QAccessible::Text t) const
@@ -303,16 +259,6 @@ QString CellAccessible::text(QAccessible::Text t) const
     if (t != QAccessible::Name || !board_ || !board_->ShownGame())
         return QString();
     return CellName(*board_->ShownGame(), cell_);
-}
-
-QString NotificationAccessible::text(QAccessible::Text t) const
-{
-    return t == QAccessible::Name ? board_->NotificationText(slot_) : QString();
-}
-
-QAccessibleInterface* NotificationAccessible::parent() const
-{
-    return board_;
 }
 
 QAccessibleInterface* BoardFactory(const QString& className, QObject* object)
@@ -338,52 +284,22 @@ void InstallBoardAccessibility()
     QAccessible::installFactory(BoardFactory);
 }
 
-QString CellCoordinate(CellPos cell)
+void FollowBoard(BoardImage* board)
 {
-    return QChar(u'a' + cell.column) + QString::number(cell.row + 1);
-}
-
-QString CellName(const Game& game, CellPos cell)
-{
-    static const std::array<QString, 3> Contents{QStringLiteral("緑"), QStringLiteral("空き"), QStringLiteral("白")};
-    const int content = game.Board()[cell.column][cell.row];
-    QString name = CellCoordinate(cell) + QLatin1Char(' ') + Contents[std::size_t(content - Green)];
-    if (game.Turn() != Empty && TotalFlips(game.Board(), game.Turn(), cell.column, cell.row) > 0)
-        name += QLatin1Char(' ') + CanPlay;
-    return name;
-}
-
-void NoteBoardChanged(BoardImage* board)
-{
-    if (BoardAccessible* accessible = AccessibleOf(board))
-        accessible->NoteChanged();
-}
-
-void NoteCursorMoved(BoardImage* board)
-{
-    if (!board->hasFocus())
-        return;
-    if (BoardAccessible* accessible = AccessibleOf(board))
-        accessible->TellCursorFocused();
-}
-
-void NoteBoardFocused(BoardImage* board)
-{
-    if (BoardAccessible* accessible = AccessibleOf(board))
-        accessible->NoteFocused();
-}
-
-void Announce(BoardImage* board, const QString& text)
-{
-    if (!QAccessible::isActive() || text.isEmpty())
-        return;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(board, text);
-    QAccessible::updateAccessibility(&event);
-#else
-    if (BoardAccessible* accessible = AccessibleOf(board))
-        accessible->Notify(text);
-#endif
+    QObject::connect(board, &BoardImage::changed, board, [board] {
+        if (BoardAccessible* accessible = AccessibleOf(board))
+            accessible->NoteChanged();
+    });
+    QObject::connect(board, &BoardImage::cursorMoved, board, [board] {
+        if (!board->hasFocus())
+            return;
+        if (BoardAccessible* accessible = AccessibleOf(board))
+            accessible->TellCursorFocused();
+    });
+    QObject::connect(board, &BoardImage::focusEntered, board, [board] {
+        if (BoardAccessible* accessible = AccessibleOf(board))
+            accessible->NoteFocused();
+    });
 }
 
 }  // namespace wixa

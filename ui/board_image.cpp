@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include "board_accessible.h"
 #include "cell_from_point.h"
 
 namespace wixa {
@@ -58,13 +57,13 @@ BoardCanvas& BoardImage::Canvas()
 void BoardImage::PaintBoard()
 {
     Paint({Painted::Kind::Board, Empty, 0, 0});
-    NoteBoardChanged(this);
+    emit changed();
 }
 
 void BoardImage::PaintDisc(int side, int column, int row)
 {
     Paint({Painted::Kind::Disc, side, column, row});
-    NoteBoardChanged(this);
+    emit changed();
 }
 
 void BoardImage::PaintMarker(int side, int column, int row)
@@ -118,9 +117,9 @@ void BoardImage::ShowGame(const Game* game)
     game_ = game;
 }
 
-void BoardImage::PressCell(CellPos cell)
+void BoardImage::ActivateCell(CellPos cell)
 {
-    emit pressed(CellCentre(cell));
+    emit cellActivated(cell);
 }
 
 void BoardImage::paintEvent(QPaintEvent* /*event*/)
@@ -158,7 +157,7 @@ void BoardImage::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        PressCell(cursor_);
+        ActivateCell(cursor_);
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -178,16 +177,14 @@ void BoardImage::MoveCursor(CellPos cell)
     UpdateCursor(cursor_);
     cursor_ = cell;
     UpdateCursor(cursor_);
-    // The turn field follows the cursor as it follows the mouse.
-    emit moved(CellCentre(cursor_));
-    NoteCursorMoved(this);
+    emit cursorMoved(cursor_);
 }
 
 void BoardImage::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
     UpdateCursor(cursor_);
-    NoteBoardFocused(this);
+    emit focusEntered();
 }
 
 void BoardImage::focusOutEvent(QFocusEvent* event)

@@ -4,7 +4,6 @@
 #include <QPoint>
 #include <QWidget>
 
-
 #include <memory>
 #include <vector>
 
@@ -20,9 +19,9 @@ namespace wixa {
 
 class Game;
 
-// The board image `Image1`: owns the board canvas, copies its bitmap to the
-// screen 1:1 and reports mouse presses and moves in its own pixel
-// coordinates. The main form places it, paints through it and listens to it.
+// The board image `Image1`: owns the board canvas, copies its picture to the
+// screen one device pixel for one, and reports mouse presses and moves in
+// its own (design) pixel coordinates. The main form places it, paints through it and listens to it.
 // On a scaled screen it shows the same picture painted at the screen's own
 // resolution, as sharp as the text around it: it keeps a record of what was
 // painted since the board was last painted whole, and paints it again at a
@@ -31,9 +30,9 @@ class Game;
 //
 // It also plays by keyboard: while it has the focus a cursor cell is drawn
 // over the picture (never into it), the arrows, Home and End move it, and
-// Enter or Space report a press at its centre, as a left click there would.
-// Screen readers see the board as a table of cells (board_accessible.h),
-// named from the game the form shows on it.
+// Enter or Space activate its cell. Screen readers see the board as a
+// table of cells (board_accessible.h), named from the game the form shows
+// on it; the table follows the board through its signals.
 class BoardImage : public QWidget {
     Q_OBJECT
 
@@ -56,15 +55,21 @@ public:
     const Game* ShownGame() const { return game_; }
 
     CellPos Cursor() const { return cursor_; }
-    // A press at the cell's centre, as the mouse makes it: the accessible
-    // cells' action and the keyboard play through here.
-    void PressCell(CellPos cell);
+    // Plays at a cell by name, not by pixel: the accessible cells' action
+    // and the keyboard come through here.
+    void ActivateCell(CellPos cell);
 
 signals:
-    // While a button is held the image keeps the mouse, so positions may lie
-    // outside 0..402.
+    // The mouse, in the image's pixels. While a button is held the image
+    // keeps the mouse, so positions may lie outside 0..402.
     void pressed(QPoint position);  // any button; a double click's second press too
     void moved(QPoint position);    // with or without a button held
+    // The keyboard or a screen reader chose a cell to play.
+    void cellActivated(CellPos cell);
+    // The cells shown changed: the board or a disc was painted.
+    void changed();
+    void cursorMoved(CellPos cell);
+    void focusEntered();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

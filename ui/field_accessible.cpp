@@ -2,14 +2,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QCoreApplication>
-#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 
 #include <utility>
 
-#include "main_form.h"
+#include "field.h"
 #include "text_boundaries.h"
 
 namespace wixa {
@@ -134,33 +132,11 @@ private:
     }
 };
 
-// Hands a keyboard focus-in on to the field as a plain one, which selects nothing.
-class FocusWithoutSelecting : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::FocusIn)
-            return false;
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
-            return false;
-        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
-        QCoreApplication::sendEvent(watched, &plain);
-        return true;
-    }
-};
-
 QAccessibleInterface* FieldFactory(const QString& className, QObject* object)
 {
-    if (className != QLatin1String("QLineEdit") || !object || !object->isWidgetType())
+    if (className != QLatin1String(Field::staticMetaObject.className()) || !object || !object->isWidgetType())
         return nullptr;
-    auto* field = static_cast<QLineEdit*>(object);
-    if (!qobject_cast<TForm1*>(field->parentWidget()))
-        return nullptr;
-    return new FieldAccessible(field);
+    return new FieldAccessible(static_cast<Field*>(object));
 }
 
 }  // namespace
@@ -168,11 +144,6 @@ QAccessibleInterface* FieldFactory(const QString& className, QObject* object)
 void InstallFieldAccessibility()
 {
     QAccessible::installFactory(FieldFactory);
-}
-
-void TakeFocusWithoutSelecting(QLineEdit* field)
-{
-    field->installEventFilter(new FocusWithoutSelecting(field));
 }
 
 }  // namespace wixa

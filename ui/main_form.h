@@ -1,17 +1,16 @@
 #pragma once
 
 #include <QKeySequence>
-#include <QMargins>
 #include <QPoint>
 #include <QWidget>
 
 #include "board_view.h"
 #include "game.h"
+#include "narration.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QMoveEvent;
 class QShowEvent;
 
 namespace wixa {
@@ -42,7 +41,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     void Button1Click();
@@ -50,8 +48,8 @@ private:
     void Button3Click();
     void Image1MouseDown(QPoint position);
     void Image1MouseMove(QPoint position);
-    void Speak(const QString& text);
-    void SpeakNow();
+    void PlayCell(CellPos cell);
+    void ShowTurnText(CellPos cell);
 
     BoardImage* Image1;
     QLabel* Label1;
@@ -64,22 +62,12 @@ private:
     QLineEdit* Edit4;
     QPushButton* Button3;
 
-    void PlaceWindow(const QMargins& frame, QSize smallest = QSize());
-    QMargins ReportedFrame() const;
-    void FitToFrameOnce();
-    void ActivateAfterNotice();
     template <typename Handler>
     void AddShortcut(QKeySequence::StandardKey key, Handler handler);
 
     Game game_;
-    bool frameDecided_ = false;
+    Narration narration_;
     bool iconRequested_ = false;
-    // For screen readers: the move being played, told with the counts it
-    // leads to; what the press has to say so far; the result already told
-    // this game.
-    QString spokenMove_;
-    QString spoken_;
-    QString spokenOutcome_;
 };
 
 }  // namespace wixa

@@ -23,6 +23,14 @@ inline const QString TurnFieldName = QStringLiteral("手番");
 inline const QString ResultFieldName = QStringLiteral("結果");
 inline const QString PassText = QStringLiteral("打てる場所がありませんので、スキップします。");
 
+// The board as screen readers read it: a table with a name, the title
+// picture as its description until the first game, and cells named like
+// "f4 空き 打てる".
+inline const QString BoardName = QStringLiteral("盤面");
+inline const QString TitleDescription = QStringLiteral("タイトル画面 WIXAヌポカミ");
+inline const QString EmptyCell = QStringLiteral("空き");
+inline const QString CanPlay = QStringLiteral("打てる");
+
 // What screen readers speak as the game goes on, in the words the board and
 // the fields show. %1 and %2 are sides (緑, 白), the rest cells and counts.
 inline const QString SideGreen = QStringLiteral("緑");
@@ -34,5 +42,7 @@ inline const QString SpokenTurn = QStringLiteral("%1番です。");
 inline const QString SpokenNoMove = QStringLiteral("そこには打てません。");
 // the side that passes, the side that moves instead
 inline const QString SpokenPass = QStringLiteral("%1は打てる場所がないのでスキップします。%2番です。");
+// after a move that leaves neither side a move
+inline const QString SpokenNeitherMoves = QStringLiteral("どちらも打てる場所がありません。");
 
 }  // namespace wixa::texts

@@ -184,6 +184,30 @@ TEST_F(GameTest, WhenNeitherSideCanMoveTheResultIsFinal)
     EXPECT_EQ(game.Board(), final);
 }
 
+// Whether play goes on, asked of the game at each kind of position.
+TEST_F(GameTest, PlayGoesOnWhileEitherSideCanMove)
+{
+    EXPECT_FALSE(Game(view).PlayGoesOn());  // before the first Start
+    EXPECT_TRUE(Game(view, StateAt(StartPosition, Green)).PlayGoesOn());
+
+    Game pass(view, StateAt(PassPosition, Green));
+    pass.PlayAt(1, 0);  // white passes, green moves again
+    EXPECT_FALSE(pass.CanMove(White));
+    EXPECT_TRUE(pass.CanMove(Green));
+    EXPECT_TRUE(pass.PlayGoesOn());
+
+    Game deadlock(view, StateAt(DeadlockPosition, Green));
+    deadlock.PlayAt(1, 0);
+    EXPECT_FALSE(deadlock.CanMove(Green));
+    EXPECT_FALSE(deadlock.CanMove(White));
+    EXPECT_FALSE(deadlock.PlayGoesOn());
+
+    Game full(view, StateAt(NearlyFullPosition, Green));
+    full.PlayAt(7, 7);
+    full.PlayAt(2, 0);
+    EXPECT_FALSE(full.PlayGoesOn());
+}
+
 TEST_F(GameTest, TheBoardFillingMoveEndsTheGameWithoutRotatingTheSnapshots)
 {
     Game game(view, StateAt(NearlyFullPosition, Green));

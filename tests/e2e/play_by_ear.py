@@ -262,7 +262,9 @@ def play_by_ear(orca):
     green_passes = "緑は打てる場所がないのでスキップします。白番です。"
     heard = p.play(0, 5, until=lambda line: green_passes in line)  # green has no move left
     heard += orca.said()
-    expect_said(heard, green_passes)
+    # The move that makes green pass says the pass and who moves next, and
+    # tells no turn for green before it.
+    expect_said(heard, move_spoken(WHITE, (0, 5), 1, 8, 4) + green_passes)
     expect(heard, "the pass notice as an alert", lambda line: "alert" in line and "確認" in line)
     # Return closes the notice; the board has the focus again, on the cursor.
     orca.keys("Return", until=lambda line: line.startswith(cell(*p.cursor) + " "))
@@ -272,13 +274,16 @@ def play_by_ear(orca):
     orca.said()
     for at in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
         p.play(*at)
-    white_passes = "白は打てる場所がないのでスキップします。緑番です。"
-    heard = p.play(1, 6, until=lambda line: white_passes in line)  # wipes white out
+    neither_moves = "どちらも打てる場所がありません。"
+    heard = p.play(1, 6, until=lambda line: neither_moves in line)  # wipes white out
     heard += orca.said()
     orca.keys("Return", until=lambda line: line.startswith(cell(*p.cursor) + " "))
     heard += orca.said()
-    expect_said(heard, move_spoken(GREEN, (1, 6), 5, 13, 0))
-    expect_said(heard, white_passes)
+    # Nobody moves after it: no turn is told, only that neither side can
+    # move, and the result.
+    expect_said(heard, move_spoken(GREEN, (1, 6), 5, 13, 0) + neither_moves + GREEN_WINS)
+    if any("番です" in line for line in heard):
+        raise Failure(f"a turn was told after the last move: {heard}")
     results = [line for line in heard if GREEN_WINS in line]
     if len(results) != 1:
         raise Failure(f"the result was spoken {len(results)} times: {heard}")

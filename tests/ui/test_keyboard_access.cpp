@@ -15,6 +15,7 @@
 
 #include "application.h"
 #include "board_accessible.h"
+#include "cell_names.h"
 #include "board_image.h"
 #include "form_driver.h"
 #include "main_form.h"
@@ -437,8 +438,7 @@ private slots:
         Spoken.clear();
         Click(Board(), CellPoint(1, 6));  // wipes white out: the result, the pass, and nobody moves
         QCOMPARE(Text("Edit4"), texts::GreenWins);
-        const QStringList wipeOut{"緑 b7、5枚返して、緑 13、白 0。" + texts::GreenWins +
-                                  "白は打てる場所がないのでスキップします。緑番です。"};
+        const QStringList wipeOut{"緑 b7、5枚返して、緑 13、白 0。" + texts::SpokenNeitherMoves + texts::GreenWins};
         QCOMPARE(spokenAtNotice, wipeOut);
         QCOMPARE(Spoken, wipeOut);
         // The field shows the result and carries nothing else for readers.

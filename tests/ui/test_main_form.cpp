@@ -174,10 +174,10 @@ void MainFormTest::controlsStandAtTheirDesignedPlaces_data()
     QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(130, 456, 0, 0) << QStringLiteral("白 ：");
     QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(8, 8, 75, 25) << QStringLiteral("スタート");
     QTest::newRow("Button2") << "Button2" << "QPushButton" << QRect(336, 8, 75, 25) << QStringLiteral("閉じる");
-    QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << QRect(140, 8, 97, 25) << QStringLiteral("緑番 ：");
-    QTest::newRow("Edit2") << "Edit2" << "QLineEdit" << QRect(72, 452, 41, 25) << QString();
-    QTest::newRow("Edit3") << "Edit3" << "QLineEdit" << QRect(160, 452, 41, 25) << QString();
-    QTest::newRow("Edit4") << "Edit4" << "QLineEdit" << QRect(232, 452, 145, 25) << QString();
+    QTest::newRow("Edit1") << "Edit1" << "wixa::Field" << QRect(140, 8, 97, 25) << QStringLiteral("緑番 ：");
+    QTest::newRow("Edit2") << "Edit2" << "wixa::Field" << QRect(72, 452, 41, 25) << QString();
+    QTest::newRow("Edit3") << "Edit3" << "wixa::Field" << QRect(160, 452, 41, 25) << QString();
+    QTest::newRow("Edit4") << "Edit4" << "wixa::Field" << QRect(232, 452, 145, 25) << QString();
     QTest::newRow("Button3") << "Button3" << "QPushButton" << QRect(246, 8, 41, 25) << QStringLiteral("戻る");
 }
 
@@ -190,6 +190,10 @@ void MainFormTest::controlsStandAtTheirDesignedPlaces()
     auto* control = form->findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
+    // The fields are the form's own line edits, which take the focus
+    // without selecting.
+    if (className == QLatin1String("wixa::Field"))
+        QVERIFY(control->inherits("QLineEdit"));
     QCOMPARE(control->pos(), rect.topLeft());
     // The board image holds its 403 x 403 picture in one design pixel more
     // each way, where the form shows (see BoardImage).
