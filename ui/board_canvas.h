@@ -20,8 +20,9 @@ constexpr QRgb clNavy = qRgb(0, 0, 128);
 
 // The board picture: a 403 x 403 bitmap and the canvas state that persists
 // between drawing calls (pen colour and width, brush colour, font size and
-// colour). BoardImage owns one and shows it; the game flow reaches it through
-// the window's BoardView. Every operation sets the state it relies on before
+// colour). The board's picture (board_picture.h) owns one at the design
+// size and one at the screen's ratio; the game flow reaches them through the
+// window's BoardView. Every operation sets the state it relies on before
 // drawing, so what one call leaves behind never changes what the next draws.
 //
 // A canvas made for a device pixel ratio paints the same picture at the

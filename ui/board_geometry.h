@@ -8,8 +8,9 @@
 
 // Where everything on the board picture lies, in the design's pixels (the
 // picture at 1x), and the one rule that puts a design edge on a device
-// pixel of a scaled screen. The canvas, the cursor, the mouse mapping and
-// the screen-reader table all take their numbers from here.
+// pixel of a scaled screen. The canvas, the cursor and the screen-reader
+// table take their numbers from here, and the mouse mapping
+// (cell_from_point.h) builds its dead bands on the cell pitch given here.
 namespace wixa {
 
 constexpr int CellPitch = 50;   // cells are 50 pixels apart

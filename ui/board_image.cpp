@@ -49,67 +49,30 @@ BoardImage::BoardImage(QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-BoardCanvas& BoardImage::Canvas()
-{
-    return canvas_;
-}
-
 void BoardImage::PaintBoard()
 {
-    Paint({Painted::Kind::Board, Empty, 0, 0});
+    picture_.PaintBoard();
+    update();
     emit changed();
 }
 
 void BoardImage::PaintDisc(int side, int column, int row)
 {
-    Paint({Painted::Kind::Disc, side, column, row});
+    picture_.PaintDisc(side, column, row);
+    update();
     emit changed();
 }
 
 void BoardImage::PaintMarker(int side, int column, int row)
 {
-    Paint({Painted::Kind::Marker, side, column, row});
+    picture_.PaintMarker(side, column, row);
+    update();
 }
 
 void BoardImage::PaintSplash()
 {
-    Paint({Painted::Kind::Splash, Empty, 0, 0});
-}
-
-void BoardImage::PaintOn(BoardCanvas& canvas, const Painted& painted)
-{
-    switch (painted.kind) {
-    case Painted::Kind::Board: canvas.PaintBoard(); break;
-    case Painted::Kind::Splash: canvas.PaintSplash(); break;
-    case Painted::Kind::Disc: canvas.PaintDisc(painted.side, painted.column, painted.row); break;
-    case Painted::Kind::Marker: canvas.PaintMarker(painted.side, painted.column, painted.row); break;
-    }
-}
-
-// Paints on the design canvas and, where the screen is scaled, on the
-// device canvas too, so a move costs one painting at either size.
-void BoardImage::Paint(const Painted& painted)
-{
-    // Painting the whole board covers everything painted before it.
-    if (painted.kind == Painted::Kind::Board || painted.kind == Painted::Kind::Splash)
-        painted_.clear();
-    painted_.push_back(painted);
-    PaintOn(canvas_, painted);
-    if (device_)
-        PaintOn(*device_, painted);
+    picture_.PaintSplash();
     update();
-}
-
-const QImage& BoardImage::DevicePicture(qreal ratio)
-{
-    if (ratio == 1.0)
-        return canvas_.Image();
-    if (!device_ || device_->Ratio() != ratio) {
-        device_ = std::make_unique<BoardCanvas>(ratio);
-        for (const Painted& painted : painted_)
-            PaintOn(*device_, painted);
-    }
-    return device_->Image();
 }
 
 void BoardImage::ShowGame(const Game* game)
@@ -129,7 +92,7 @@ void BoardImage::paintEvent(QPaintEvent* /*event*/)
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
     painter.scale(1 / ratio, 1 / ratio);  // device pixels from here on
-    painter.drawImage(QPoint(0, 0), DevicePicture(ratio));
+    painter.drawImage(QPoint(0, 0), picture_.AtRatio(ratio));
     if (hasFocus()) {
         // Over the copy on the screen, never into the picture itself, on the
         // device pixels of its design frame by the same edge rule, so it

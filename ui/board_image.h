@@ -4,10 +4,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
-
-#include "board_canvas.h"
+#include "board_picture.h"
 #include "rules.h"
 
 class QFocusEvent;
@@ -19,14 +16,11 @@ namespace wixa {
 
 class Game;
 
-// The board image `Image1`: owns the board canvas, copies its picture to the
-// screen one device pixel for one, and reports mouse presses and moves in
-// its own (design) pixel coordinates. The main form places it, paints through it and listens to it.
-// On a scaled screen it shows the same picture painted at the screen's own
-// resolution, as sharp as the text around it: it keeps a record of what was
-// painted since the board was last painted whole, and paints it again at a
-// new ratio (a window dragged to another screen). The 1x canvas stays the
-// reference for the mouse and the tests.
+// The board image `Image1`: owns the board's picture (board_picture.h),
+// shows it at the screen's own resolution, one device pixel for one, as
+// sharp as the text around it, and reports mouse presses and moves in its
+// own (design) pixel coordinates. The main form places it, paints through
+// it and listens to it.
 //
 // It also plays by keyboard: while it has the focus a cursor cell is drawn
 // over the picture (never into it), the arrows, Home and End move it, and
@@ -39,9 +33,10 @@ class BoardImage : public QWidget {
 public:
     explicit BoardImage(QWidget* parent = nullptr);
 
-    BoardCanvas& Canvas();
-    // The picture as the screen shows it at a device pixel ratio.
-    const QImage& DevicePicture(qreal ratio);
+    // The picture at the design size, and as the screen shows it at a
+    // device pixel ratio.
+    const BoardCanvas& Canvas() const { return picture_.Canvas(); }
+    const QImage& DevicePicture(qreal ratio) { return picture_.AtRatio(ratio); }
 
     // Each paints on the canvas and schedules a repaint, so the screen
     // changes once the handler returns or while a modal box runs the loop.
@@ -81,21 +76,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // One painting call, kept to paint the picture again at another ratio.
-    struct Painted {
-        enum class Kind { Board, Splash, Disc, Marker } kind;
-        int side;
-        int column;
-        int row;
-    };
-    void Paint(const Painted& painted);
-    static void PaintOn(BoardCanvas& canvas, const Painted& painted);
     void MoveCursor(CellPos cell);
     void UpdateCursor(CellPos cell);
 
-    BoardCanvas canvas_;
-    std::vector<Painted> painted_;        // since the board was last painted whole
-    std::unique_ptr<BoardCanvas> device_;  // the picture at the screen's ratio, when that is not 1
+    BoardPicture picture_;
     const Game* game_ = nullptr;
     CellPos cursor_{0, 0};
 };

@@ -496,4 +496,4 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_keyboard_access.moc"
+#include "test_keys_and_screen_readers.moc"
