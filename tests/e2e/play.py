@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Plays the real wixa executable in a private X server, the way a person does.
 
-Each scenario starts its own Xvfb, bare or with openbox managing it, and
-at a Qt scale factor of 1 or more; launches wixa on it,
+Each scenario starts its own Xvfb, bare or under a window manager (openbox,
+GNOME's mutter or KDE's KWin), at a Qt scale factor of 1 or more; launches
+wixa on it,
 clicks the Start button and board cells with the pointer, looks at the board
 in screenshots of the window, reads the text fields through the clipboard
 (click, Ctrl+A, Ctrl+C), answers the pass notice by clicking its OK button
@@ -12,12 +13,13 @@ What the board must show after every step comes from a small model of the
 game kept here, independent of the program's own code; the scenarios add
 the facts known from games worked out by hand (counts, results, markers).
 
-    play.py --wixa PATH --out DIR [--wm openbox] [--scale S] SCENARIO...
+    play.py --wixa PATH --out DIR [--wm openbox|mutter|kwin] [--scale S] SCENARIO...
                                                 run scenarios (all by default)
     play.py --wixa PATH --update-docs           refresh docs/screenshot.png
 
 Needs Xvfb, xdotool, xclip, xprop, xwininfo, ImageMagick's import and, for
---wm, openbox; python3 standard library only.
+--wm, that window manager; python3 standard library only. The servers come
+from the harness package beside it.
 """
 
 import argparse
@@ -34,8 +36,8 @@ import time
 import zlib
 from pathlib import Path
 
-import desktops
-from desktops import Failure, die_with_parent
+from harness import servers
+from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, wait_for
 
 TITLE = "WIXAヌポカミ"
 NOTICE_TITLE = "確認"
@@ -70,11 +72,6 @@ DISC_OUTLINE = {GREEN: WHITE, WHITE_SIDE: BLACK}
 WAIT = 20.0  # seconds: generous for a sanitizer build on a busy machine
 
 REPO = Path(__file__).resolve().parents[2]
-
-
-def wait_for(what, probe, timeout=WAIT, interval=0.05):
-    """Polls probe() until it returns something truthy; fails after timeout."""
-    return desktops.wait_for(what, probe, timeout, interval)
 
 
 def wait_for_board(what, expected, look, keep):
@@ -276,7 +273,7 @@ class Session:
         self.screen = screen or ((1024, 768) if scale == 1 else (2560, 1600))
         self.processes = []
         self.shots = 0
-        self.xvfb = self.game = None
+        self.game = None
 
     # --- processes
 
@@ -293,20 +290,9 @@ class Session:
         for old in self.out.iterdir():
             if own.fullmatch(old.name):
                 old.unlink(missing_ok=True)
-        read_end, write_end = os.pipe()
         self.xvfb_log = open(self.out / f"{self.name}-xvfb.log", "wb")
-        screen = "{}x{}x24".format(*self.screen)
-        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                                "-nolisten", "tcp", "-noreset"],
-                               pass_fds=(write_end,), stdout=self.xvfb_log, stderr=subprocess.STDOUT)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise Failure("Xvfb did not report a display number")
-        self.env = dict(os.environ, DISPLAY=f":{number}", QT_QPA_PLATFORM="xcb")
-        for name in ("WAYLAND_DISPLAY", "XAUTHORITY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"):
-            self.env.pop(name, None)
+        self.desktop = []
+        self.env = dict(servers.start_xvfb(self.desktop, self.xvfb_log, self.screen), QT_QPA_PLATFORM="xcb")
         if self.scale != 1:
             self.env["QT_SCALE_FACTOR"] = str(self.scale)
         if self.wm:
@@ -316,19 +302,13 @@ class Session:
     def start_window_manager(self):
         """Starts the window manager and waits until it owns the screen."""
         self.wm_log = open(self.out / f"{self.name}-{self.wm}.log", "wb")
-        self.desktop = []
-        try:
-            self.env = desktops.start_window_manager(self.wm, self.env, self.wm_log, self.desktop)
-        except desktops.Failure as failure:
-            raise Failure(str(failure))
+        self.env = servers.start_window_manager(self.wm, self.env, self.wm_log, self.desktop)
 
     def __exit__(self, *exc):
-        # The programs first, then the desktop they ran on, then its X server.
-        for process in reversed(self.processes[1:]):
-            desktops.Stoppable(process).stop()
-        for part in reversed(getattr(self, "desktop", [])):
-            part.stop()
-        desktops.Stoppable(self.xvfb).stop()
+        # The programs first, then the desktop they ran on and its X server.
+        for process in reversed(self.processes):
+            Stoppable(process).stop()
+        servers.stop_all(getattr(self, "desktop", []))
         self.xvfb_log.close()
         return False
 
@@ -758,7 +738,7 @@ class Player:
         self.expect_exit("Close")
 
     def expect_exit(self, what):
-        desktops.expect_exit(self.s.game, what, WAIT)
+        expect_exit(self.s.game, what, WAIT)
         log(f"  {what}: wixa exited with status 0")
 
 
@@ -977,7 +957,7 @@ def main():
     parser.add_argument("--out", help="folder for screenshots and logs (default: a temporary one)")
     parser.add_argument("--update-docs", action="store_true",
                         help="play the marker game and copy its window screenshot to docs/screenshot.png")
-    parser.add_argument("--wm", choices=desktops.X11, help="a window manager to run on the X server")
+    parser.add_argument("--wm", choices=servers.X11, help="a window manager to run on the X server")
     parser.add_argument("--scale", type=float, default=1.0, help="QT_SCALE_FACTOR for wixa (default 1)")
     parser.add_argument("--screen", help="the X screen's size, WIDTHxHEIGHT (default: room for the window)")
     parser.add_argument("scenarios", nargs="*", metavar="SCENARIO", help=", ".join(SCENARIOS))

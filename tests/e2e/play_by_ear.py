@@ -27,9 +27,8 @@ import tempfile
 import time
 from pathlib import Path
 
-from accessibility_bus import BUS_LAUNCHER, accessibility_bus_up, die_with_parent
-
-WAIT = 30.0
+from harness import servers
+from harness.processes import WAIT, Failure, exit_on_signals, spawn, stop, wait_for
 SILENCE = 1.5  # seconds without new speech that end an utterance
 INSIDE = "WIXA_INSIDE_ORCA_SESSION"
 
@@ -56,10 +55,6 @@ NO_MOVE = "そこには打てません。"
 GREEN_WINS = "緑の勝ちです。"
 
 
-class Failure(Exception):
-    pass
-
-
 def cell(column, row):
     return f"{'abcdefgh'[column]}{row + 1}"
 
@@ -71,52 +66,30 @@ class Orca:
         self.wixa = wixa
         self.out = out
         self.children = []
+        self.servers = []
         self.heard = 0  # how much of the speech the checks have looked at
 
-    def spawn(self, argv, log, **kwargs):
-        child = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, preexec_fn=die_with_parent, **kwargs)
+    def spawn(self, argv, log, env, **kwargs):
+        child = spawn(argv, env, log, **kwargs)
         self.children.append(child)
         return child
-
-    def wait_for(self, what, probe, timeout=WAIT):
-        deadline = time.monotonic() + timeout
-        while not probe():
-            if time.monotonic() > deadline:
-                raise Failure(f"timed out waiting for {what}")
-            time.sleep(0.1)
 
     def start(self, scratch):
         home = scratch / "home"
         runtime = scratch / "runtime"
         for folder in (home, runtime):
             folder.mkdir(mode=0o700)
-        env = dict(os.environ)
-        for name in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", INSIDE):
-            env.pop(name, None)
+        env = servers.clean_environment()
+        env.pop(INSIDE, None)
         # Orca's default settings, nothing of this machine's user.
         env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(home / ".config"),
                    XDG_DATA_HOME=str(home / ".local/share"), XDG_CACHE_HOME=str(home / ".cache"),
                    GSETTINGS_BACKEND="memory", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        self.env = env
         logs = open(self.out / "orca-stack.log", "w")
-
-        self.spawn([BUS_LAUNCHER, "--launch-immediately"], logs, env=env)
-        self.wait_for("the accessibility bus", lambda: accessibility_bus_up(env))
-
-        read_end, write_end = os.pipe()
-        self.children.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=logs, stderr=subprocess.STDOUT, preexec_fn=die_with_parent))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            display = pipe.readline().strip()
-        if not display:
-            raise Failure("Xvfb did not report a display")
-        env["DISPLAY"] = f":{display}"
-
-        self.spawn(["openbox"], logs, env=env)
-        self.wait_for("openbox", lambda: "window id" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True).stdout)
+        servers.start_accessibility_bus(env, logs, self.servers)
+        env = servers.start_xvfb(self.servers, logs, env=env)
+        env = servers.start_window_manager("openbox", env, logs, self.servers)
+        self.env = env
 
         # speech-dispatcher with its audio going nowhere: without a sink
         # espeak-ng blocks and Orca hangs after its first utterance.
@@ -127,29 +100,24 @@ class Orca:
         speech_logs = scratch / "speech-dispatcher-logs"
         speech_logs.mkdir()
         self.spawn(["speech-dispatcher", "-s", "-t", "0", "-C", str(config), "-l", "5", "-L", str(speech_logs)],
-                   logs, env=env)
+                   logs, env)
 
         self.log = self.out / "orca-debug.log"
         self.log.unlink(missing_ok=True)
         self.spawn(["/usr/bin/python3", "-c", ORCA_LINE_BUFFERED, f"--debug-file={self.log}"],
-                   open(self.out / "orca.log", "w"), env=env, cwd=scratch)
-        self.wait_for("Orca to start", lambda: "Screen reader on." in " ".join(self.speech()), timeout=60)
+                   open(self.out / "orca.log", "w"), env, cwd=scratch)
+        wait_for("Orca to start", lambda: "Screen reader on." in " ".join(self.speech()), timeout=60)
 
-        self.game = self.spawn([self.wixa, "-platform", "xcb"], open(self.out / "wixa.log", "w"), env=env)
-        self.wait_for("wixa's window", lambda: subprocess.run(
+        self.game = self.spawn([self.wixa, "-platform", "xcb"], open(self.out / "wixa.log", "w"), env)
+        wait_for("wixa's window", lambda: subprocess.run(
             ["xdotool", "search", "--name", "WIXA"], env=env, capture_output=True).returncode == 0)
         self.settle()
 
     def stop(self):
+        # Orca takes long to stop on a plain request: a short grace, then kill.
         for child in reversed(self.children):
-            if child.poll() is None:
-                child.terminate()
-        for child in reversed(self.children):
-            try:
-                child.wait(3)
-            except subprocess.TimeoutExpired:
-                child.kill()  # Orca takes long to stop on a plain request
-                child.wait()
+            stop(child, grace=3)
+        servers.stop_all(self.servers)
 
     def speech(self):
         if not self.log.exists():
@@ -176,7 +144,7 @@ class Orca:
         start = len(self.speech())
         subprocess.run(["xdotool", "key", "--delay", "80", *names], env=self.env, check=True)
         if until is not None:
-            self.wait_for(f"Orca to speak after {names}",
+            wait_for(f"Orca to speak after {names}",
                           lambda: any(until(line) for line in self.speech()[start:]))
         self.settle()
 
@@ -350,8 +318,7 @@ def main():
     parser.add_argument("--wixa", required=True, type=Path)
     parser.add_argument("--out", required=True, type=Path)
     args = parser.parse_args()
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        signal.signal(sig, lambda number, frame: sys.exit(128 + number))
+    exit_on_signals()
     if os.environ.get(INSIDE):
         return inside(args)
     # Orca refuses to start while another Orca of this user runs.

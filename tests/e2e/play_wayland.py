@@ -16,8 +16,9 @@ Each game checks, on the compositor's own picture:
   - after that click on the game window, Return still closes the notice;
   - the board after every move, against a model of the game;
   - Ctrl+Q ends the program with status 0.
-A run plays the pass game several times over, each in a new wixa: an
-activation that goes wrong after a notice once in twenty cannot hide.
+A run plays the pass game several times over in one wixa, starting each
+game anew: an activation that goes wrong after a notice once in twenty
+cannot hide.
 
     play_wayland.py --wixa PATH --out DIR --compositor mutter-wayland|kwin-wayland [--games N]
 """
@@ -31,8 +32,8 @@ import sys
 import time
 from pathlib import Path
 
-import desktops
-from desktops import Failure, wait_for
+from harness import servers
+from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, wait_for
 from play import BOARD, BOARD_BACKGROUND, WHITE_SIDE, Model, Shot, legal_moves, parse_ppm, seen_board, wait_for_board
 
 WAIT = 20.0
@@ -113,7 +114,7 @@ class Game:
     def __init__(self, screen, wixa, env, log_file):
         self.s = screen
         self.process = subprocess.Popen([wixa], env=env, stdout=log_file, stderr=subprocess.STDOUT,
-                                        preexec_fn=desktops.die_with_parent)
+                                        preexec_fn=die_with_parent)
         self.model = Model()
 
     def alive(self):
@@ -349,21 +350,8 @@ def run(wixa, out, compositor, games, qt_version):
         old.unlink()
     running = []
     try:
-        read_end, write_end = os.pipe()
-        xvfb_log = open(out / f"{name}-xvfb.log", "wb")
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "{}x{}x24".format(*SCREEN),
-                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=xvfb_log,
-                                stderr=subprocess.STDOUT, preexec_fn=desktops.die_with_parent)
-        running.append(desktops.Stoppable(xvfb))
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise Failure("Xvfb did not report a display number")
-        xenv = dict(os.environ, DISPLAY=f":{number}")
-        for variable in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "XAUTHORITY"):
-            xenv.pop(variable, None)
-        client = desktops.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
+        xenv = servers.start_xvfb(running, open(out / f"{name}-xvfb.log", "wb"), SCREEN)
+        client = servers.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
                                            OUTPUT)
         s = Screen(xenv, out, name)
         s.run("xdotool", "mousemove", *PARKED)
@@ -374,7 +362,7 @@ def run(wixa, out, compositor, games, qt_version):
         # What each desktop's session tells its programs.
         client["XDG_CURRENT_DESKTOP"] = "GNOME" if compositor == "mutter-wayland" else "KDE"
         game = Game(s, wixa, client, open(out / f"{name}-wixa.log", "wb"))
-        running.append(desktops.Stoppable(game.process))
+        running.append(Stoppable(game.process))
         game.find_window(desktop)
         check_window(game, compositor)
         check_decoration(game, compositor, qt_version)
@@ -386,19 +374,18 @@ def run(wixa, out, compositor, games, qt_version):
                 log(f"  game {number}: {problem}")
         log(f"  {games} pass games played; Return closed every notice after a click on the game window")
         s.key("ctrl+q")
-        desktops.expect_exit(game.process, "Ctrl+Q")
+        expect_exit(game.process, "Ctrl+Q")
         log("  Ctrl+Q: wixa exited with status 0")
         return misplaced
     finally:
-        for part in reversed(running):
-            part.stop()
+        servers.stop_all(running)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--wixa", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--compositor", required=True, choices=desktops.WAYLAND)
+    parser.add_argument("--compositor", required=True, choices=servers.WAYLAND)
     parser.add_argument("--games", type=int, default=20)
     parser.add_argument("--qt-version", required=True, help="the Qt wixa was built with")
     args = parser.parse_args()

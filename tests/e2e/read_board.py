@@ -19,7 +19,7 @@ import time
 
 import pyatspi
 
-from play import WAIT, Failure, wait_for
+from harness.processes import WAIT, Failure, stop, wait_for
 
 START, CLOSE = "スタート", "閉じる"
 GREEN_FIELD, WHITE_FIELD = "緑 ：", "白 ："
@@ -187,9 +187,7 @@ def main():
         print(f"FAILED: {failure}")
         return 1
     finally:
-        if game.poll() is None:
-            game.terminate()
-            game.wait(5)
+        stop(game)
     return 0
 
 

@@ -1,88 +1,65 @@
-"""The desktops people play on, started privately for one test run.
+"""The servers a test runs wixa on, each started privately for one run.
 
-Each starter takes the environment of a private Xvfb (DISPLAY set) and a
-list the caller stops in reverse order when the run ends; it returns once
-the window manager or compositor is really serving:
+Each starter takes an environment and a list of Stoppables that the caller
+stops in reverse order when the run ends; it returns once the server is
+really serving:
 
-    GNOME's mutter and KDE's KWin managing the X server;
+    Xvfb, the X server everything else runs on;
+    openbox, GNOME's mutter and KDE's KWin managing the X server;
     mutter and kwin_wayland as Wayland compositors, nested in the X server,
     whose output is a window at 0,0 of it: screenshots come from the X
-    server, and xdotool there reaches the compositor's clients.
+    server, and xdotool there reaches the compositor's clients;
+    weston, headless, for a program that drives itself;
+    the accessibility bus a screen reader listens on.
 
 Every desktop gets its own session bus (dbus-daemon, with the helpers it
 starts stopped with it) and, for Wayland, its own XDG_RUNTIME_DIR.
 """
 
-import ctypes
 import glob
 import os
 import shutil
-import signal
 import subprocess
 import tempfile
-import time
 from pathlib import Path
 
-WAIT = 30.0
+from .processes import WAIT, Failure, Stoppable, die_with_parent, kill_children, spawn, wait_for
 
 # The names the window managers give themselves on the supporting window.
 WM_NAMES = {"mutter": "Mutter", "kwin": "KWin", "openbox": "Openbox"}
 WAYLAND = ("mutter-wayland", "kwin-wayland")
 X11 = tuple(WM_NAMES)
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# What a program of a test must not take from the caller's session.
+FOREIGN = ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+           "QT_SCREEN_SCALE_FACTORS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
 
 
-class Failure(Exception):
-    pass
+def clean_environment(env=None):
+    """The caller's environment without anything of its display or Qt's
+    settings for it."""
+    env = dict(os.environ if env is None else env)
+    for name in FOREIGN:
+        env.pop(name, None)
+    return env
 
 
-def die_with_parent():
-    """Runs in the child: take the child down if the test dies, however."""
-    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-def wait_for(what, probe, timeout=WAIT, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(interval)
-
-
-class Stoppable:
-    """A process (or none) with whatever else must go with it: stop() ends
-    them all."""
-
-    def __init__(self, process, also=()):
-        self.process, self.also = process, list(also)
-
-    def stop(self):
-        for other in self.also:
-            other()
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-
-
-def expect_exit(process, what, timeout=WAIT):
-    """Waits for the program to end after `what`; fails unless with status 0."""
-    try:
-        status = process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"wixa did not exit after {what}")
-    if status != 0:
-        raise Failure(f"wixa exited with status {status} after {what}")
-
-
-def spawn(argv, env, log, **kwargs):
-    return subprocess.Popen(argv, env=env, stdout=log, stderr=subprocess.STDOUT,
-                            preexec_fn=die_with_parent, **kwargs)
+def start_xvfb(running, log, size=(1024, 768), env=None):
+    """A private X server of that size; returns the environment for its
+    clients (DISPLAY set). It never resets when its last client leaves, as
+    window managers, screen readers and the game come and go."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "{}x{}x24".format(*size),
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=log,
+                            stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
+    running.append(Stoppable(xvfb))
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        raise Failure("Xvfb did not report a display number")
+    return dict(clean_environment(env), DISPLAY=f":{number}")
 
 
 def session_bus(env, running):
@@ -95,14 +72,7 @@ def session_bus(env, running):
     if not address:
         raise Failure("dbus-daemon did not print its address")
 
-    def stop_activated():
-        listed = subprocess.run(["ps", "-o", "pid=", "--ppid", str(bus.pid)], capture_output=True, text=True)
-        for pid in listed.stdout.split():
-            try:
-                os.kill(int(pid), signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-    running.append(Stoppable(bus, also=[stop_activated]))
+    running.append(Stoppable(bus, also=[lambda: kill_children(bus)]))
     return dict(env, DBUS_SESSION_BUS_ADDRESS=address)
 
 
@@ -192,3 +162,44 @@ def start_compositor(kind, env, log, running, size=(1280, 1024)):
     client = dict(env, WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland")
     client.pop("DISPLAY", None)
     return client
+
+
+def accessibility_bus_up(env):
+    result = subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
+                             "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                            env=env, capture_output=True, timeout=WAIT)
+    return result.returncode == 0
+
+
+def start_accessibility_bus(env, log, running):
+    """The accessibility bus on the session bus of env, as a desktop session
+    starts it before any program; returns once it answers."""
+    running.append(Stoppable(spawn([BUS_LAUNCHER, "--launch-immediately"], env, log)))
+    wait_for("the accessibility bus", lambda: accessibility_bus_up(env))
+
+
+def start_weston(env, log, running, size=(1280, 1024)):
+    """A headless weston with a private runtime folder and socket; returns
+    the environment for its clients: Qt on the wayland platform, no X."""
+    runtime = tempfile.mkdtemp(prefix="wixa-weston-")
+    os.chmod(runtime, 0o700)
+    running.append(Stoppable(None, also=[lambda: shutil.rmtree(runtime, ignore_errors=True)]))
+    socket = "wixa-test"
+    env = dict(clean_environment(env), XDG_RUNTIME_DIR=runtime)
+    weston = spawn(["weston", "--backend=headless-backend.so", f"--socket={socket}", f"--width={size[0]}",
+                    f"--height={size[1]}", "--idle-time=0"], env, log)
+    running.append(Stoppable(weston))
+
+    def ready():
+        if weston.poll() is not None:
+            raise Failure(f"weston exited with status {weston.returncode}")
+        return (Path(runtime) / socket).exists()
+    wait_for("weston to open its socket", ready)
+    return dict(env, WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland")
+
+
+def stop_all(running):
+    """Stops what a run started, the last started first."""
+    for part in reversed(running):
+        part.stop()
+    running.clear()

@@ -1,0 +1,106 @@
+"""Processes of a test: started so they die with the test, waited for,
+and stopped with whatever they started."""
+
+import ctypes
+import os
+import signal
+import subprocess
+import sys
+import time
+
+WAIT = 30.0  # seconds: generous for a sanitizer build on a busy machine
+
+
+class Failure(Exception):
+    pass
+
+
+def die_with_parent():
+    """Runs in the child: take the child down if the test dies, however."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def exit_on_signals():
+    """A test stopped by ctest or by hand leaves through its finally blocks."""
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(sig, lambda number, frame: sys.exit(128 + number))
+
+
+def wait_for(what, probe, timeout=WAIT, interval=0.05):
+    """Polls probe() until it returns something truthy, and returns that;
+    fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def spawn(argv, env, log, **kwargs):
+    return subprocess.Popen(argv, env=env, stdout=log, stderr=subprocess.STDOUT,
+                            preexec_fn=die_with_parent, **kwargs)
+
+
+def children_of(pid):
+    """The processes whose parent is pid, from /proc."""
+    children = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                # The command may hold spaces and parentheses: the parent's
+                # pid is the second field after its closing parenthesis.
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            children.append(int(entry))
+    return children
+
+
+def kill_children(process):
+    """Kills what a process started (a bus's activated services, say)."""
+    for pid in children_of(process.pid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def stop(process, grace=5):
+    """Asks a process to stop, and kills it after a grace period."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+class Stoppable:
+    """A process (or none) with whatever else must go with it: stop() ends
+    them all."""
+
+    def __init__(self, process, also=()):
+        self.process, self.also = process, list(also)
+
+    def stop(self):
+        for other in self.also:
+            other()
+        stop(self.process)
+
+
+def expect_exit(process, what, timeout=WAIT):
+    """Waits for the program to end after `what`; fails unless with status 0."""
+    try:
+        status = process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"wixa did not exit after {what}")
+    if status != 0:
+        raise Failure(f"wixa exited with status {status} after {what}")
