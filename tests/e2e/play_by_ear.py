@@ -265,10 +265,12 @@ def play_by_ear(orca):
     # the caret moves, asking for the word at offsets where none starts.
     orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home")
     orca.said()
-    # Orca speaks the word the caret passed over: the space, then the 7.
+    # Orca 43 speaks the word the caret passed over (the space, then the 7),
+    # Orca 48 the word the caret lands on (the 7, then the blank end).
     orca.keys("ctrl+Right")
-    orca.keys("ctrl+Right", until=lambda line: line.strip() == "7")
+    orca.keys("ctrl+Right")
     by_word = orca.said()
+    expect(by_word, "the 7 read as a word", lambda line: line.strip() == "7")
     orca.keys("ctrl+Left", until=lambda line: line.strip() == "7")
     by_word += orca.said()
     print(f'" 7" by word: {by_word}')
