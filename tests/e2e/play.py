@@ -37,6 +37,7 @@ import zlib
 from pathlib import Path
 
 from harness import servers
+from harness.games import GREEN_PASSES, WHITE_SINGLE_MOVE, WHITE_WIPED_OUT
 from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, wait_for
 
 TITLE = "WIXAヌポカミ"
@@ -793,9 +794,9 @@ def first_move(p):
 
 def whole_game(p):
     p.start()
-    for cell in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
+    for cell in WHITE_WIPED_OUT[:-1]:
         p.play(*cell)
-    p.play(1, 6)  # wipes white out: the notice, then nobody can move
+    p.play(*WHITE_WIPED_OUT[-1])  # wipes white out: the notice, then nobody can move
     expect_counts(p, 13, 0)
     expect_result(p, GREEN_WINS)
     p.ignored(0, 0)
@@ -805,9 +806,9 @@ def whole_game(p):
 
 def pass_then_undo(p):
     p.start()
-    for cell in ((2, 4), (2, 5), (2, 6), (1, 6), (4, 2), (2, 7), (0, 7)):
+    for cell in GREEN_PASSES[:-1]:
         p.play(*cell)
-    p.play(0, 5)  # green has no move: the notice, and white goes again
+    p.play(*GREEN_PASSES[-1])  # green has no move: the notice, and white goes again
     expect_counts(p, 8, 4)
     if len(legal_moves(p.model.board, WHITE_SIDE)) != 2:
         raise Failure("scenario error: white should have two moves after the pass")
@@ -825,9 +826,9 @@ def pass_then_undo(p):
 
 def single_move_marker(p):
     p.start()
-    for cell in ((2, 4), (4, 5), (5, 6), (2, 2)):
+    for cell in WHITE_SINGLE_MOVE[:-1]:
         p.play(*cell)
-    shot = p.play(4, 2)
+    shot = p.play(*WHITE_SINGLE_MOVE[-1])
     expect_marker(shot, WHITE_SIDE, 5, 5)
     # The picture for the docs: no field selected, the pointer on the marker.
     p.s.click_control(TURN_FIELD)
@@ -862,11 +863,11 @@ def keyboard_game(p):
     p.s.run("xdotool", "mousemove", *map(str, p.s.screen_point(400, 485)))
     p.s.run("xdotool", "windowfocus", "--sync", p.s.window)
     p.key_start()
-    for cell in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
+    for cell in WHITE_WIPED_OUT[:-1]:
         p.key_play(*cell)
     p.key("Up", "Up")  # the cursor shows the side to move what a move there turns
     p.cursor = (1, 1)
-    p.key_play(1, 6)  # wipes white out: the notice, then nobody can move
+    p.key_play(*WHITE_WIPED_OUT[-1])  # wipes white out: the notice, then nobody can move
     time.sleep(0.3)
     p.s.keep(p.s.grab(), "keyboard-end")
     # The counts and result are read through the clipboard, which takes the

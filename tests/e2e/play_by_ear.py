@@ -28,6 +28,7 @@ import time
 from pathlib import Path
 
 from harness import servers
+from harness.games import GREEN_PASSES, WHITE_WIPED_OUT
 from harness.processes import WAIT, Failure, exit_on_signals, spawn, stop, wait_for
 SILENCE = 1.5  # seconds without new speech that end an utterance
 INSIDE = "WIXA_INSIDE_ORCA_SESSION"
@@ -225,10 +226,10 @@ def play_by_ear(orca):
     p.go_to(2, 5)
     expect_said(orca.said(), "c6 空き 打てる")
 
-    for at in ((2, 5), (2, 6), (1, 6), (4, 2), (2, 7), (0, 7)):
+    for at in GREEN_PASSES[1:-1]:  # c5 is played, a6 makes green pass
         p.play(*at)
     green_passes = "緑は打てる場所がないのでスキップします。白番です。"
-    heard = p.play(0, 5, until=lambda line: green_passes in line)  # green has no move left
+    heard = p.play(*GREEN_PASSES[-1], until=lambda line: green_passes in line)  # green has no move left
     heard += orca.said()
     # The move that makes green pass says the pass and who moves next, and
     # tells no turn for green before it.
@@ -240,10 +241,10 @@ def play_by_ear(orca):
 
     orca.keys("ctrl+n")  # the cursor keeps its place across games
     orca.said()
-    for at in ((2, 4), (2, 3), (1, 2), (1, 5), (1, 4), (2, 5), (4, 2), (1, 3)):
+    for at in WHITE_WIPED_OUT[:-1]:
         p.play(*at)
     neither_moves = "どちらも打てる場所がありません。"
-    heard = p.play(1, 6, until=lambda line: neither_moves in line)  # wipes white out
+    heard = p.play(*WHITE_WIPED_OUT[-1], until=lambda line: neither_moves in line)  # wipes white out
     heard += orca.said()
     orca.keys("Return", until=lambda line: line.startswith(cell(*p.cursor) + " "))
     heard += orca.said()

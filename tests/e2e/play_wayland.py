@@ -33,6 +33,7 @@ import time
 from pathlib import Path
 
 from harness import servers
+from harness.games import GREEN_PASSES
 from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, wait_for
 from play import BOARD, BOARD_BACKGROUND, WHITE_SIDE, Model, Shot, legal_moves, parse_ppm, seen_board, wait_for_board
 
@@ -46,7 +47,7 @@ FORM = (239, 239, 239)
 PARKED = (str(OUTPUT[0] - 1), str(OUTPUT[1] - 1))  # the form's background (Fusion's window colour)
 
 # Green has no move after the eighth move: the pass notice, then white.
-PASS_GAME = ((2, 4), (2, 5), (2, 6), (1, 6), (4, 2), (2, 7), (0, 7), (0, 5))
+PASS_GAME = GREEN_PASSES
 
 
 def log(text):

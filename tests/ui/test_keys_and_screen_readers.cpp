@@ -18,6 +18,7 @@
 #include "cell_names.h"
 #include "board_image.h"
 #include "form_driver.h"
+#include "games.h"
 #include "main_form.h"
 #include "texts.h"
 
@@ -430,13 +431,14 @@ private slots:
         Click(Board(), CellPoint(0, 0));
         QCOMPARE(Spoken, QStringList{"そこには打てません。"});
         Spoken.clear();
-        for (const CellPos cell : {CellPos{2, 4}, {2, 3}, {1, 2}, {1, 5}, {1, 4}, {2, 5}, {4, 2}, {1, 3}})
-            Click(Board(), CellPoint(cell.column, cell.row));
+        for (std::size_t move = 0; move + 1 < games::WhiteWipedOut.size(); ++move)
+            Click(Board(), CellPoint(games::WhiteWipedOut[move].column, games::WhiteWipedOut[move].row));
         QCOMPARE(Spoken.size(), 8);
         QCOMPARE(Spoken.front(), QStringLiteral("緑 c5、1枚返して、緑 4、白 1。白番です。"));
         QCOMPARE(Spoken.back(), QStringLiteral("白 b4、1枚返して、緑 7、白 5。緑番です。"));
         Spoken.clear();
-        Click(Board(), CellPoint(1, 6));  // wipes white out: the result, the pass, and nobody moves
+        const CellPos last = games::WhiteWipedOut.back();  // wipes white out: the result, and nobody moves
+        Click(Board(), CellPoint(last.column, last.row));
         QCOMPARE(Text("Edit4"), texts::GreenWins);
         const QStringList wipeOut{"緑 b7、5枚返して、緑 13、白 0。" + texts::SpokenNeitherMoves + texts::GreenWins};
         QCOMPARE(spokenAtNotice, wipeOut);
@@ -452,8 +454,8 @@ private slots:
     void nothingReachesTheGameWhileTheNoticeIsOpen()
     {
         StartWithKeys();
-        for (const CellPos cell : {CellPos{2, 4}, {2, 5}, {2, 6}, {1, 6}, {4, 2}, {2, 7}, {0, 7}})
-            Click(Board(), CellPoint(cell.column, cell.row));
+        for (std::size_t move = 0; move + 1 < games::GreenPasses.size(); ++move)
+            Click(Board(), CellPoint(games::GreenPasses[move].column, games::GreenPasses[move].row));
         bool tried = false;
         GameState during;
         QTimer::singleShot(0, this, [&] {

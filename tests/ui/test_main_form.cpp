@@ -14,6 +14,7 @@
 #include "board_image.h"
 #include "cell_from_point.h"
 #include "form_driver.h"
+#include "games.h"
 #include "main_form.h"
 #include "texts.h"
 
@@ -26,17 +27,8 @@ constexpr QRgb Lime = qRgb(0, 255, 0);
 constexpr QRgb WhiteRgb = qRgb(255, 255, 255);
 constexpr QRgb Blue = qRgb(0, 0, 255);
 
-struct Cell {
-    int column;
-    int row;
-};
-
-// Start, then a move for each cell in turn: green wipes out white with the
-// ninth move, white cannot answer, and neither side can move any more.
-constexpr std::array<Cell, 9> WipeOutGame{{{2, 4}, {2, 3}, {1, 2}, {1, 5}, {1, 4}, {2, 5}, {4, 2}, {1, 3}, {1, 6}}};
-
-// After the eighth move, white's, green has no move and passes.
-constexpr std::array<Cell, 8> GreenPasses{{{2, 4}, {2, 5}, {2, 6}, {1, 6}, {4, 2}, {2, 7}, {0, 7}, {0, 5}}};
+using games::GreenPasses;
+using games::WhiteWipedOut;
 
 }  // namespace
 
@@ -59,7 +51,7 @@ private:
     bool UndoEnabled() { return Control<QPushButton>("Button3")->isEnabled(); }
     void Start() { QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton); }
     void Undo() { QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton); }
-    void Play(Cell cell, Qt::MouseButton button = Qt::LeftButton) { Click(Image(), CellPoint(cell.column, cell.row), button); }
+    void Play(CellPos cell, Qt::MouseButton button = Qt::LeftButton) { Click(Image(), CellPoint(cell.column, cell.row), button); }
     QRgb CellCentre(int column, int row) { return Image()->Canvas().Image().pixel(CellPoint(column, row)); }
     void Hover(QPoint position) { MoveTo(Image(), position); }
 
@@ -194,7 +186,7 @@ void MainFormTest::aWholeGamePlayedWithTheMouse()
     QCOMPARE(Text("Edit2"), QString());
     QVERIFY(!UndoEnabled());
 
-    Play(WipeOutGame[0]);  // green (2,4) turns (3,4)
+    Play(WhiteWipedOut[0]);  // green (2,4) turns (3,4)
     QCOMPARE(Text("Edit2"), QStringLiteral("4"));
     QCOMPARE(Text("Edit3"), QStringLiteral("1"));
     QVERIFY(UndoEnabled());
@@ -202,8 +194,8 @@ void MainFormTest::aWholeGamePlayedWithTheMouse()
     QCOMPARE(CellCentre(3, 4), Lime);
     QCOMPARE(CellCentre(4, 3), WhiteRgb);
 
-    for (std::size_t i = 1; i < WipeOutGame.size(); ++i)
-        Play(WipeOutGame[i]);
+    for (std::size_t i = 1; i < WhiteWipedOut.size(); ++i)
+        Play(WhiteWipedOut[i]);
 
     QCOMPARE(Text("Edit2"), QStringLiteral("13"));
     QCOMPARE(Text("Edit3"), QStringLiteral("0"));
@@ -235,7 +227,7 @@ void MainFormTest::passThenMoveThenUndoGoesOn()
 {
     BoxAnswerer answerer;
     Start();
-    for (const Cell cell : GreenPasses)
+    for (const CellPos cell : GreenPasses)
         Play(cell);
     QCOMPARE(answerer.seen.size(), std::size_t{1});
     QCOMPARE(form->CurrentGame().Turn(), White);

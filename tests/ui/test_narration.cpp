@@ -13,6 +13,7 @@
 
 #include "fixtures.h"
 #include "game.h"
+#include "games.h"
 #include "narration.h"
 #include "texts.h"
 
@@ -62,7 +63,7 @@ const Case Cases[] = {
     // White's a6 leaves green without a move: the pass names who moves
     // next, and no turn for green is told before it.
     {"a move that makes the next side pass", StartRows, Green,
-     {{2, 4}, {2, 5}, {2, 6}, {1, 6}, {4, 2}, {2, 7}, {0, 7}}, {0, 5},
+     {games::GreenPasses.begin(), games::GreenPasses.end() - 1}, games::GreenPasses.back(),
      {QStringLiteral("白 a6、1枚返して、緑 8、白 4。緑は打てる場所がないのでスキップします。白番です。")}},
     // Both sides keep discs and neither can move: no turn is told, and the
     // result, shown once the notice is closed, follows alone.

@@ -15,6 +15,7 @@
 #include "board_canvas.h"
 #include "board_image.h"
 #include "form_driver.h"
+#include "games.h"
 #include "main_form.h"
 #include "texts.h"
 
@@ -106,7 +107,7 @@ private slots:
     {
         BoxAnswerer answerer;
         ClickButton("Button1");
-        for (const CellPos cell : {CellPos{2, 4}, {2, 5}, {2, 6}, {1, 6}, {4, 2}, {2, 7}, {0, 7}, {0, 5}})
+        for (const CellPos cell : games::GreenPasses)
             Click(Control<BoardImage>("Image1"), CellPoint(cell.column, cell.row));
         QCOMPARE(answerer.seen.size(), std::size_t{1});
         QCOMPARE(answerer.seen.front().title, texts::PassCaption);
