@@ -18,7 +18,7 @@ the facts known from games worked out by hand (counts, results, markers).
     play.py --wixa PATH --update-docs           refresh docs/screenshot.png
 
 Needs Xvfb, xdotool, xclip, xprop, xwininfo, ImageMagick's import and, for
---wm, that window manager; python3 standard library only. The servers come
+--wm, that window manager; Debian's python3 with psutil. The servers come
 from the harness package beside it.
 """
 

@@ -2,11 +2,12 @@
 and stopped with whatever they started."""
 
 import ctypes
-import os
 import signal
 import subprocess
 import sys
 import time
+
+import psutil
 
 WAIT = 30.0  # seconds: generous for a sanitizer build on a busy machine
 
@@ -44,30 +45,17 @@ def spawn(argv, env, log, **kwargs):
                             preexec_fn=die_with_parent, **kwargs)
 
 
-def children_of(pid):
-    """The processes whose parent is pid, from /proc."""
-    children = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                # The command may hold spaces and parentheses: the parent's
-                # pid is the second field after its closing parenthesis.
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            children.append(int(entry))
-    return children
-
-
 def kill_children(process):
-    """Kills what a process started (a bus's activated services, say)."""
-    for pid in children_of(process.pid):
+    """Kills the whole tree a process started (a bus's activated services,
+    say), not the process itself."""
+    try:
+        children = psutil.Process(process.pid).children(recursive=True)
+    except psutil.NoSuchProcess:
+        return
+    for child in children:
         try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
+            child.kill()
+        except psutil.NoSuchProcess:
             pass
 
 
