@@ -35,7 +35,9 @@ from pathlib import Path
 from harness import servers
 from harness.games import GREEN_PASSES
 from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, wait_for
-from play import BOARD, BOARD_BACKGROUND, WHITE_SIDE, Model, Shot, legal_moves, parse_ppm, seen_board, wait_for_board
+from harness.form import BOARD, BOARD_BACKGROUND, WHITE_SIDE
+from harness.model import Model, legal_moves
+from harness.screenshots import Shot, parse_ppm, seen_board, wait_for_board
 
 WAIT = 20.0
 SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of it

@@ -1,0 +1,236 @@
+"""A private X server, bare or under a window manager, with wixa running on
+it: the session a game is played in, with the pointer and keys of xdotool,
+screenshots of ImageMagick's import and the clipboard of xclip."""
+
+import re
+import subprocess
+import time
+from pathlib import Path
+
+from . import servers
+from .form import BOARD, FORM_GEOMETRY, TITLE
+from .processes import WAIT, Failure, Stoppable, die_with_parent, wait_for
+from .screenshots import device, parse_ppm
+
+
+class Session:
+    """A private X server with wixa running on it."""
+
+    def __init__(self, wixa, out, name, wm=None, scale=1.0, screen=None, arguments=()):
+        self.wixa, self.out, self.name, self.arguments = wixa, Path(out), name, list(arguments)
+        self.wm, self.scale = wm, scale
+        # A scaled window needs room: 427 x 519 at 2 is about 854 x 1038.
+        self.screen = screen or ((1024, 768) if scale == 1 else (2560, 1600))
+        self.processes = []
+        self.shots = 0
+        self.game = None
+
+    # --- processes
+
+    def spawn(self, argv, **kwargs):
+        process = subprocess.Popen(argv, preexec_fn=die_with_parent, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def __enter__(self):
+        # This session's own files from an earlier run: not those of another
+        # variant ("dead-bands-openbox-…" also starts with "dead-bands-"),
+        # which may be running beside it.
+        own = re.compile(re.escape(self.name) + r"-(\d\d-.*\.png|[a-z]+\.log)")
+        for old in self.out.iterdir():
+            if own.fullmatch(old.name):
+                old.unlink(missing_ok=True)
+        self.xvfb_log = open(self.out / f"{self.name}-xvfb.log", "wb")
+        self.desktop = []
+        self.env = dict(servers.start_xvfb(self.desktop, self.xvfb_log, self.screen), QT_QPA_PLATFORM="xcb")
+        if self.scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(self.scale)
+        if self.wm:
+            self.start_window_manager()
+        return self
+
+    def start_window_manager(self):
+        """Starts the window manager and waits until it owns the screen."""
+        self.wm_log = open(self.out / f"{self.name}-{self.wm}.log", "wb")
+        self.env = servers.start_window_manager(self.wm, self.env, self.wm_log, self.desktop)
+
+    def __exit__(self, *exc):
+        # The programs first, then the desktop they ran on and its X server.
+        for process in reversed(self.processes):
+            Stoppable(process).stop()
+        servers.stop_all(getattr(self, "desktop", []))
+        self.xvfb_log.close()
+        return False
+
+    def run(self, *argv, input=None, check=True):
+        result = subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=WAIT)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def windows(self, name):
+        """wixa's visible windows of that name. mutter 44 and later draw
+        window frames from a client of their own that names each frame
+        after its window: only windows of wixa's process count."""
+        result = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.game.pid),
+                          "--name", name, check=False)
+        return result.stdout.decode().split()
+
+    def geometry(self, window):
+        info = {}
+        for line in self.run("xwininfo", "-id", window).stdout.decode().splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                int(info["Width"]), int(info["Height"]))
+
+    def launch(self):
+        self.game_log = open(self.out / f"{self.name}-wixa.log", "wb")
+        self.game = self.spawn([self.wixa, *self.arguments], env=self.env, stdout=self.game_log, stderr=subprocess.STDOUT)
+
+        def found():
+            if self.game.poll() is not None:
+                raise Failure(f"wixa exited early with status {self.game.returncode}")
+            return self.windows(TITLE)
+        windows = wait_for("the wixa window", found)
+        if len(windows) != 1:
+            raise Failure(f"expected one wixa window, found {windows}")
+        self.window = windows[0]
+        self.origin = self.geometry(self.window)
+        if self.wm:
+            # A player clicks a window once the window manager has given it
+            # the focus; mutter may take an earlier click for focusing it.
+            wait_for("the window manager to activate the window",
+                     lambda: self.run("xdotool", "getactivewindow", check=False).stdout.decode().strip()
+                     == self.window)
+        title = self.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
+        log(f"window {self.window} {title!r}: client {self.origin}")
+        self.check_outer_frame()
+        if self.wm:
+            # mutter 44 and later draw the frame from a client of their own,
+            # slow to start the first time on a fresh machine: a player sees
+            # the title bar before clicking.
+            wait_for("the window manager to draw the title bar", self.title_bar_drawn)
+
+    def title_bar_drawn(self):
+        top = self.frame_extents()[2]
+        if top == 0:
+            return True
+        shot = self.grab("root")
+        x, y, width, _ = self.origin
+        row = y - (top + 1) // 2
+        return any(shot.raw(x + i, row) != (0, 0, 0) for i in range(0, width, 5))
+
+    def frame_extents(self):
+        """The window manager's frame (left, right, top, bottom); none on bare X."""
+        text = self.run("xprop", "-id", self.window, "_NET_FRAME_EXTENTS").stdout.decode()
+        if "=" not in text:
+            return (0, 0, 0, 0)
+        return tuple(int(value) for value in text.split("=", 1)[1].split(","))
+
+    def check_outer_frame(self):
+        """The window's outer frame is the designed 427 x 519 at 192, 114, in
+        device pixels on a scaled screen (a pixel either way for rounding)."""
+        expected = self.expected_outer()
+        tolerance = 0 if self.scale == 1 else 1
+
+        def fits():
+            self.origin = self.geometry(self.window)
+            outer = self.outer(self.origin)
+            return all(abs(a - b) <= tolerance for a, b in zip(outer, expected)) and outer
+        try:
+            # Under a window manager the frame arrives after mapping, and the
+            # program then fits itself to it.
+            outer = wait_for("the outer frame", fits, timeout=WAIT / 4)
+        except Failure:
+            raise Failure(f"outer frame {self.outer(self.origin)} (frame extents {self.frame_extents()}), "
+                          f"expected {expected}")
+        log(f"  outer frame {outer}, frame extents {self.frame_extents()}")
+
+    def outer(self, client):
+        left, right, top, bottom = self.frame_extents()
+        x, y, width, height = client
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def expected_outer(self):
+        """The designed place, or where it sticks out of the screen, pulled in
+        to be wholly visible: as large as the screen allows, moved no further
+        than needed."""
+        x, y, width, height = (round(value * self.scale) for value in FORM_GEOMETRY)
+        screen_width, screen_height = self.screen
+        width, height = min(width, screen_width), min(height, screen_height)
+        x, y = max(0, min(x, screen_width - width)), max(0, min(y, screen_height - height))
+        return (x, y, width, height)
+
+    def icon_sizes(self):
+        """The sizes the window's _NET_WM_ICON carries."""
+        text = self.run("xprop", "-len", "99999999", "-id", self.window, "_NET_WM_ICON").stdout.decode()
+        return [int(part.split(" x ")[0]) for part in text.split("Icon (")[1:]]
+
+    # --- looking
+
+    def grab(self, window=None):
+        data = self.run("import", "-window", window or self.window, "-depth", "8", "ppm:-").stdout
+        shot = parse_ppm(data)
+        if window is None:
+            shot.scale = self.scale
+        return shot
+
+    def keep(self, shot, what):
+        self.shots += 1
+        path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
+        shot.save_png(path)
+        return path
+
+    # --- acting
+
+    def click_at(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def screen_point(self, x, y):
+        """The screen's device pixel for a logical pixel of the form."""
+        return (self.origin[0] + device(x, self.scale), self.origin[1] + device(y, self.scale))
+
+    def click_control(self, rect):
+        x, y, w, h = rect
+        self.click_at(*self.screen_point(x + w // 2, y + h // 2))
+
+    def board_point(self, column, row):
+        return self.screen_point(BOARD[0] + 50 * column + 26, BOARD[1] + 50 * row + 26)
+
+    def press_board(self, x, y):
+        """A click at a pixel of the board image."""
+        self.click_at(*self.screen_point(BOARD[0] + x, BOARD[1] + y))
+
+    def click_cell(self, column, row):
+        self.click_at(*self.board_point(column, row))
+
+    def hover_cell(self, column, row):
+        # Two positions inside the cell, so the last one is a real move.
+        first = self.screen_point(BOARD[0] + 50 * column + 23, BOARD[1] + 50 * row + 23)
+        self.run("xdotool", "mousemove", str(first[0]), str(first[1]))
+        x, y = self.board_point(column, row)
+        self.run("xdotool", "mousemove", str(x), str(y))
+
+    def read_field(self, rect):
+        """The text of an edit field, copied out through the clipboard."""
+        # Reap the clipboard owners of earlier reads: each left when wixa took over.
+        self.processes = [process for process in self.processes if process.poll() is None]
+        sentinel = f"<nothing copied {time.monotonic()}>"
+        owner = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
+                           stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner.stdin.write(sentinel.encode())
+        owner.stdin.close()
+        wait_for("the clipboard to hold the marker text",
+                 lambda: self.run("xclip", "-o", "-selection", "clipboard", check=False).stdout == sentinel.encode())
+        self.click_control(rect)
+        self.run("xdotool", "key", "ctrl+a", "ctrl+c")
+
+        def copied():
+            text = self.run("xclip", "-o", "-selection", "clipboard", check=False).stdout.decode()
+            return text != sentinel and (text,)
+        return wait_for(f"a copy from the field at {rect}", copied)[0]
+
+
+def log(text):
+    print(text, flush=True)
