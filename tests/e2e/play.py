@@ -162,6 +162,11 @@ def moved_then_managed(p):
     x, y = 300, 200
     p.s.run("xdotool", "windowmove", "--sync", p.s.window, str(x), str(y))
     wait_for("the window at the place it was moved to", lambda: p.s.geometry(p.s.window)[:2] == (x, y))
+    # The X server has moved it; wixa learns of it from an event it may not
+    # have read yet on a slow build. A click comes after that event: once
+    # Start has shown the board, wixa knows the window was moved.
+    p.s.origin = p.s.geometry(p.s.window)
+    p.start()
     p.s.wm = "openbox"
     p.s.start_window_manager()
     wait_for("openbox to frame the window", lambda: p.s.frame_extents() != (0, 0, 0, 0))
