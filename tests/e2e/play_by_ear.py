@@ -176,7 +176,9 @@ class Player:
         keys += ["Down" if dy > 0 else "Up"] * abs(dy)
         self.cursor = (column, row)
         if keys:
-            self.orca.keys(*keys)
+            # Silence alone is no sign that Orca is done: on a busy machine
+            # it may still be working through the keys. It ends on the cell.
+            self.orca.keys(*keys, until=lambda line: line.startswith(cell(column, row) + " "))
 
     def play(self, column, row, until=lambda line: "枚返して" in line or NO_MOVE in line):
         self.go_to(column, row)
