@@ -190,28 +190,10 @@ public:
 
     // The changes of one handler are told together once it has finished:
     // once, however often they were asked for before then.
-    void NoteChanged()
-    {
-        if (!std::exchange(reportPending_, true))
-            QTimer::singleShot(0, Board(), [board = Board()] {
-                if (BoardAccessible* accessible = AccessibleOf(board)) {
-                    accessible->reportPending_ = false;
-                    accessible->ReportChanges();
-                }
-            });
-    }
+    void NoteChanged() { Once(reportPending_, [this] { ReportChanges(); }); }
     // Qt tells of the board's own focus after its focus-in handler: the
     // cell follows once that is done, once however often the focus came.
-    void NoteFocused()
-    {
-        if (!std::exchange(focusPending_, true))
-            QTimer::singleShot(0, Board(), [board = Board()] {
-                if (BoardAccessible* accessible = AccessibleOf(board)) {
-                    accessible->focusPending_ = false;
-                    accessible->TellCursorFocused();
-                }
-            });
-    }
+    void NoteFocused() { Once(focusPending_, [this] { TellCursorFocused(); }); }
 
     void TellCursorFocused()
     {
@@ -223,6 +205,19 @@ public:
 
 private:
     BoardImage* Board() const { return static_cast<BoardImage*>(widget()); }
+    // Runs `then` when the event loop is next free, once however often it
+    // is asked for before. The interface lives as long as the board, and a
+    // timer of the board's dies with it.
+    template <typename Then>
+    void Once(bool& pending, Then then)
+    {
+        if (std::exchange(pending, true))
+            return;
+        QTimer::singleShot(0, Board(), [&pending, then] {
+            pending = false;
+            then();
+        });
+    }
     const Game* ShownGame() const { return Board()->ShownGame(); }
     bool Started() const { return ShownGame() && ShownGame()->Turn() != Empty; }
     QString NameOf(int index) const

@@ -29,16 +29,13 @@ void Narration::Pressed(CellPos cell)
     }
     // Told with the counts it leads to, once they are shown.
     move_ = texts::SpokenMove.arg(SideName(side), CellCoordinate(cell)).arg(flips);
-    moving_ = true;
 }
 
 void Narration::CountsShown(int green, int white)
 {
-    if (!moving_)
+    if (move_.isEmpty())
         return;  // an undo shows counts too, and says nothing
-    told_ += move_.arg(green).arg(white);
-    move_.clear();
-    moving_ = false;
+    told_ += std::exchange(move_, QString()).arg(green).arg(white);
     turnDue_ = true;
 }
 
@@ -78,7 +75,6 @@ void Narration::PressDone()
         told_ += texts::SpokenTurn.arg(SideName(game_.Turn()));
     told_ += std::exchange(result_, QString());
     move_.clear();
-    moving_ = false;
     SayGathered();
 }
 

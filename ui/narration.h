@@ -41,11 +41,10 @@ private:
 
     const Game& game_;
     Say say_;
-    QString move_;       // the move being played, waiting for its counts
+    QString move_;       // the move being played, waiting for its counts; empty otherwise
     QString told_;       // gathered for the next utterance
     QString result_;     // shown and not told yet
     QString toldResult_; // told this game
-    bool moving_ = false;
     bool turnDue_ = false;  // a move was told: who moves next follows
 };
 
