@@ -13,7 +13,7 @@ machine would see it, without installing it:
     check_package.py --build DIR --out DIR
 
 Needs cpack, dpkg-deb, lintian, appstreamcli, desktop-file-validate, man,
-and what tests/e2e/play.py needs.
+and what the e2e harness (tests/e2e/harness) needs.
 """
 
 import argparse
@@ -25,7 +25,9 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-import play  # noqa: E402  (the e2e session: private Xvfb, window lookup, clicks)
+from harness.player import Player  # noqa: E402
+from harness.processes import Failure as HarnessFailure  # noqa: E402
+from harness.x11 import Session  # noqa: E402  (private Xvfb, window lookup, clicks)
 
 APP_ID = "io.github.wixa.Wixa"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -159,9 +161,9 @@ def check_program(root, out):
     if version.stdout.strip() != "wixa 1.0":
         raise Failure(f"--version printed {version.stdout!r}")
     # Qt's own options pass through the program's command line.
-    with play.Session(program, out, "package", arguments=["-platform", "xcb"]) as session:
+    with Session(program, out, "package", arguments=["-platform", "xcb"]) as session:
         session.launch()
-        play.Player(session).close()
+        Player(session).close()
     print("the unpacked program opened its window and closed with status 0")
 
 
@@ -180,7 +182,7 @@ def main():
             check_lintian(deb)
             check_contents(root)
             check_program(root, args.out)
-    except (Failure, play.Failure) as failure:
+    except (Failure, HarnessFailure) as failure:
         print(f"FAILED: {failure}")
         return 1
     return 0
