@@ -49,7 +49,8 @@ public:
     {
         if (!board_)
             return QRect();
-        const QRect cell = CellRect(cell_);  // the grid lines around it too
+        // The grid lines around it too, where the board shows it at its scale.
+        const QRect cell = board_->ShownRect(CellRect(cell_));
         return QRect(board_->mapToGlobal(cell.topLeft()), cell.size());
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
@@ -145,8 +146,8 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         // The cell under a point, as the turn field names it under the mouse.
-        const QPoint local = Board()->mapFromGlobal(QPoint(x, y));
-        const auto cell = HoverCell(local.x(), local.y());
+        const QPoint design = Board()->DesignPixelAt(Board()->mapFromGlobal(QPointF(x, y)));
+        const auto cell = HoverCell(design.x(), design.y());
         return cell ? child(IndexOf(*cell)) : nullptr;
     }
     QAccessibleInterface* focusChild() const override

@@ -15,12 +15,13 @@ namespace wixa {
 
 namespace {
 
-// The pixel under the pointer. Positions may be fractional on a scaled
-// screen; flooring keeps negative ones on the right side of zero.
-QPoint PixelAt(const QMouseEvent* event)
+// The widget's side at a scale: one pixel more than the picture each
+// way, since at a fractional ratio Qt rounds the widget's device extent,
+// which could cut off the picture's last device column and row. The extra
+// pixel shows the form behind it, and no click or hover there reaches a cell.
+int SideAt(qreal scale)
 {
-    const QPointF position = event->position();
-    return {qFloor(position.x()), qFloor(position.y())};
+    return DeviceEdge(BoardCanvas::Side, scale) + 1;
 }
 
 constexpr QRgb CursorColour = qRgb(255, 255, 0);
@@ -38,11 +39,7 @@ QRect CursorRect(CellPos cell)
 BoardImage::BoardImage(QWidget* parent)
     : QWidget(parent)
 {
-    // One design pixel more than the picture each way: at a fractional
-    // ratio Qt rounds the widget's device extent, which could cut off the
-    // picture's last device column and row. The extra pixel shows the form
-    // behind it, and no click or hover there reaches a cell.
-    setFixedSize(BoardCanvas::Side + 1, BoardCanvas::Side + 1);
+    setFixedSize(SideAt(scale_), SideAt(scale_));
     setMouseTracking(true);
     // The keyboard reaches the board by Tab only: a click plays, and leaves
     // the focus where it was.
@@ -75,6 +72,20 @@ void BoardImage::PaintSplash()
     update();
 }
 
+void BoardImage::SetScale(qreal scale)
+{
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    setFixedSize(SideAt(scale), SideAt(scale));
+    update();
+}
+
+QRect BoardImage::ShownRect(const QRect& design) const
+{
+    return DeviceRect(design, scale_);
+}
+
 void BoardImage::ShowGame(const Game* game)
 {
     game_ = game;
@@ -87,11 +98,14 @@ void BoardImage::ActivateCell(CellPos cell)
 
 void BoardImage::paintEvent(QPaintEvent* /*event*/)
 {
-    // The picture is painted at the screen's ratio, so it lands on the
-    // screen's pixels one for one; Qt clips to the dirty region.
+    // The picture is painted at the screen's ratio times the scale, so it
+    // lands on the screen's pixels one for one; Qt clips to the dirty region.
+    // A drag that resizes the window paints once per frame, and the picture
+    // is painted again from its record only here, once per new scale.
     QPainter painter(this);
-    const qreal ratio = devicePixelRatioF();
-    painter.scale(1 / ratio, 1 / ratio);  // device pixels from here on
+    const qreal screen = devicePixelRatioF();
+    const qreal ratio = screen * scale_;
+    painter.scale(1 / screen, 1 / screen);  // device pixels from here on
     painter.drawImage(QPoint(0, 0), picture_.AtRatio(ratio));
     if (hasFocus()) {
         // Over the copy on the screen, never into the picture itself, on the
@@ -129,10 +143,10 @@ void BoardImage::keyPressEvent(QKeyEvent* event)
     MoveCursor(next);
 }
 
-// The cursor's cell with a design pixel around it, for rounding on the way to the screen.
+// The cursor's cell with a pixel around it, for rounding on the way to the screen.
 void BoardImage::UpdateCursor(CellPos cell)
 {
-    update(CellRect(cell).adjusted(-1, -1, 1, 1));
+    update(ShownRect(CellRect(cell)).adjusted(-1, -1, 1, 1));
 }
 
 void BoardImage::MoveCursor(CellPos cell)
@@ -156,21 +170,27 @@ void BoardImage::focusOutEvent(QFocusEvent* event)
     UpdateCursor(cursor_);
 }
 
+QPoint BoardImage::DesignPixelAt(QPointF position) const
+{
+    const QPointF design = position / scale_;
+    return {qFloor(design.x()), qFloor(design.y())};
+}
+
 void BoardImage::mousePressEvent(QMouseEvent* event)
 {
-    emit pressed(PixelAt(event));
+    emit pressed(DesignPixelAt(event->position()));
 }
 
 void BoardImage::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Qt turns a double click's second press into this event instead of a
     // press; the board treats it as the press it is.
-    emit pressed(PixelAt(event));
+    emit pressed(DesignPixelAt(event->position()));
 }
 
 void BoardImage::mouseMoveEvent(QMouseEvent* event)
 {
-    emit moved(PixelAt(event));
+    emit moved(DesignPixelAt(event->position()));
 }
 
 }  // namespace wixa

@@ -17,10 +17,10 @@ namespace wixa {
 class Game;
 
 // The board image `Image1`: owns the board's picture (board_picture.h),
-// shows it at the screen's own resolution, one device pixel for one, as
-// sharp as the text around it, and reports mouse presses and moves in its
-// own (design) pixel coordinates. The main form places it, paints through
-// it and listens to it.
+// shows it at the screen's own resolution times the form's scale, one
+// device pixel for one, as sharp as the text around it, and reports mouse
+// presses and moves in design pixel coordinates, whatever the scale. The
+// main form places it, paints through it and listens to it.
 //
 // It also plays by keyboard: while it has the focus a cursor cell is drawn
 // over the picture (never into it), the arrows, Home and End move it, and
@@ -49,14 +49,26 @@ public:
     void ShowGame(const Game* game);
     const Game* ShownGame() const { return game_; }
 
+    // The form's scale: the board shows its design at this many logical
+    // pixels for one, painted at the screen's ratio times it.
+    void SetScale(qreal scale);
+    qreal Scale() const { return scale_; }
+    // A design rectangle of the picture in the widget's logical pixels, by
+    // the same edge rule as the picture, so it covers what is drawn there.
+    QRect ShownRect(const QRect& design) const;
+    // The design pixel under a point of the widget. Flooring keeps negative
+    // positions on the right side of zero; at scale 1 it is the logical
+    // pixel under the point.
+    QPoint DesignPixelAt(QPointF position) const;
+
     CellPos Cursor() const { return cursor_; }
     // Plays at a cell by name, not by pixel: the accessible cells' action
     // and the keyboard come through here.
     void ActivateCell(CellPos cell);
 
 signals:
-    // The mouse, in the image's pixels. While a button is held the image
-    // keeps the mouse, so positions may lie outside 0..402.
+    // The mouse, in the design's pixels at any scale. While a button is
+    // held the image keeps the mouse, so positions may lie outside 0..402.
     void pressed(QPoint position);  // any button; a double click's second press too
     void moved(QPoint position);    // with or without a button held
     // The keyboard or a screen reader chose a cell to play.
@@ -82,6 +94,7 @@ private:
     BoardPicture picture_;
     const Game* game_ = nullptr;
     CellPos cursor_{0, 0};
+    qreal scale_ = 1.0;
 };
 
 }  // namespace wixa

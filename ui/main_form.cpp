@@ -13,6 +13,7 @@
 #include "cell_from_point.h"
 #include "field.h"
 #include "fonts.h"
+#include "form_layout.h"
 #include "pass_notice.h"
 #include "texts.h"
 #include "window_icon.h"
@@ -25,7 +26,7 @@ namespace wixa {
 namespace {
 
 // The controls as designed, in the form's client area, in pixels.
-constexpr QRect Image1Rect{8, 40, 403, 403};
+constexpr QPoint Image1Position{8, 40};
 constexpr QPoint Label1Position{42, 456};
 constexpr QPoint Label2Position{130, 456};
 constexpr QRect Button1Rect{8, 8, 75, 25};
@@ -44,19 +45,19 @@ Widget* MakeControl(QWidget* form, const char* name)
     return widget;
 }
 
-QLineEdit* MakeEdit(QWidget* form, const char* name, const QRect& rect, const QString& text)
+QLineEdit* MakeEdit(QWidget* form, FormLayout* layout, const char* name, const QRect& rect, const QString& text)
 {
     auto* edit = MakeControl<Field>(form, name);
-    edit->setGeometry(rect);
-    edit->setFont(JapaneseFont(EditFontPixels));
+    layout->AddControl(edit, rect, EditFontPixels);
     edit->setText(text);
     return edit;
 }
 
-QPushButton* MakeButton(QWidget* form, const char* name, const QRect& rect, const QString& caption)
+QPushButton* MakeButton(QWidget* form, FormLayout* layout, const char* name, const QRect& rect,
+                        const QString& caption)
 {
     auto* button = MakeControl<QPushButton>(form, name);
-    button->setGeometry(rect);
+    layout->AddControl(button, rect, FormFontPixels);
     button->setText(caption);
     return button;
 }
@@ -78,12 +79,11 @@ auto Guarded(Handler handler)
     };
 }
 
-QLabel* MakeLabel(QWidget* form, const char* name, QPoint position, const QString& caption)
+QLabel* MakeLabel(QWidget* form, FormLayout* layout, const char* name, QPoint position, const QString& caption)
 {
     auto* label = MakeControl<QLabel>(form, name);
     label->setText(caption);
-    label->move(position);
-    label->adjustSize();
+    layout->AddLabel(label, position, FormFontPixels);
     return label;
 }
 
@@ -94,20 +94,25 @@ TForm1::TForm1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts::Caption);
+    // The form's own font stays at its designed size for the boxes it
+    // opens, such as the pass notice; the controls take theirs at the
+    // form's scale from the layout.
     setFont(JapaneseFont(FormFontPixels));
-    new WindowPlacement(this);
+    placement_ = new WindowPlacement(this);
+    auto* layout = new FormLayout(this, placement_->DesignedClientSize());
+    connect(placement_, &WindowPlacement::designedClientSizeChanged, layout, &FormLayout::SetDesignedClientSize);
 
     Image1 = MakeControl<BoardImage>(this, "Image1");
-    Image1->move(Image1Rect.topLeft());
-    Label1 = MakeLabel(this, "Label1", Label1Position, texts::GreenLabel);
-    Label2 = MakeLabel(this, "Label2", Label2Position, texts::WhiteLabel);
-    Button1 = MakeButton(this, "Button1", Button1Rect, texts::Start);
-    Button2 = MakeButton(this, "Button2", Button2Rect, texts::Close);
-    Edit1 = MakeEdit(this, "Edit1", Edit1Rect, texts::TurnFieldAtStart);
-    Edit2 = MakeEdit(this, "Edit2", Edit2Rect, QString());
-    Edit3 = MakeEdit(this, "Edit3", Edit3Rect, QString());
-    Edit4 = MakeEdit(this, "Edit4", Edit4Rect, QString());
-    Button3 = MakeButton(this, "Button3", Button3Rect, texts::Undo);
+    layout->AddBoard(Image1, Image1Position);
+    Label1 = MakeLabel(this, layout, "Label1", Label1Position, texts::GreenLabel);
+    Label2 = MakeLabel(this, layout, "Label2", Label2Position, texts::WhiteLabel);
+    Button1 = MakeButton(this, layout, "Button1", Button1Rect, texts::Start);
+    Button2 = MakeButton(this, layout, "Button2", Button2Rect, texts::Close);
+    Edit1 = MakeEdit(this, layout, "Edit1", Edit1Rect, texts::TurnFieldAtStart);
+    Edit2 = MakeEdit(this, layout, "Edit2", Edit2Rect, QString());
+    Edit3 = MakeEdit(this, layout, "Edit3", Edit3Rect, QString());
+    Edit4 = MakeEdit(this, layout, "Edit4", Edit4Rect, QString());
+    Button3 = MakeButton(this, layout, "Button3", Button3Rect, texts::Undo);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Edit1);
@@ -137,6 +142,14 @@ TForm1::TForm1(QWidget* parent)
             Button3Click();
     });
     AddShortcut(QKeySequence::Quit, [this] { Button2Click(); });
+    // Full screen by the platform's key, and by F11 everywhere: Qt's
+    // generic X11 and Wayland themes name none. Escape leaves it, and does
+    // nothing at other times.
+    auto* fullScreen = AddShortcut(QKeySequence::FullScreen, [this] { placement_->ToggleFullScreen(); });
+    if (!fullScreen->shortcuts().contains(QKeySequence(Qt::Key_F11)))
+        fullScreen->setShortcuts(fullScreen->shortcuts() << QKeySequence(Qt::Key_F11));
+    leaveFullScreen_ = AddShortcut(QKeySequence::Cancel, [this] { placement_->LeaveFullScreen(); });
+    leaveFullScreen_->setEnabled(false);
 
     connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
@@ -166,13 +179,21 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && leaveFullScreen_)
+        leaveFullScreen_->setEnabled(isFullScreen());
+}
+
 template <typename Handler>
-void TForm1::AddShortcut(QKeySequence::StandardKey key, Handler handler)
+QAction* TForm1::AddShortcut(QKeySequence::StandardKey key, Handler handler)
 {
     auto* action = new QAction(this);
     action->setShortcut(key);
     connect(action, &QAction::triggered, this, Guarded(handler));
     addAction(action);
+    return action;
 }
 
 void TForm1::Button1Click()

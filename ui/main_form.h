@@ -8,6 +8,8 @@
 #include "game.h"
 #include "narration.h"
 
+class QAction;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -16,6 +18,7 @@ class QShowEvent;
 namespace wixa {
 
 class BoardImage;
+class WindowPlacement;
 
 // The main form: owns the controls and the one game of the program's run.
 // It wires the controls' events to the game and shows what the game reports
@@ -41,6 +44,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Button1Click();
@@ -63,7 +67,10 @@ private:
     QPushButton* Button3;
 
     template <typename Handler>
-    void AddShortcut(QKeySequence::StandardKey key, Handler handler);
+    QAction* AddShortcut(QKeySequence::StandardKey key, Handler handler);
+
+    WindowPlacement* placement_ = nullptr;
+    QAction* leaveFullScreen_ = nullptr;
 
     Game game_;
     Narration narration_;

@@ -44,6 +44,13 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
     // that turns up only later never pulls the window back.
     if (event->type() == QEvent::Move && event->spontaneous())
         FitToFrameOnce();
+    // A size the window system gives before the window is framed, other
+    // than the one asked for, is the window manager's own choice (a tiling
+    // one places every window so): asking for another would go unheeded,
+    // while Qt took the asked size for the real one.
+    if (event->type() == QEvent::Resize && event->spontaneous() && !frameDecided_ &&
+        window_->size() != asked_)
+        sizedByManager_ = true;
     return false;
 }
 
@@ -62,8 +69,28 @@ void WindowPlacement::Place(const QMargins& frame, QSize smallest)
         }
     }
     // move() places the frame's corner, resize() sizes the client area.
+    SetDesignedClientSize(FormOuterSize.shrunkBy(frame).expandedTo(smallest));
+    asked_ = outer.size().shrunkBy(frame).expandedTo(smallest);
     window_->move(outer.topLeft());
-    window_->resize(outer.size().shrunkBy(frame).expandedTo(smallest));
+    window_->resize(asked_);
+}
+
+void WindowPlacement::ToggleFullScreen()
+{
+    window_->setWindowState(window_->windowState() ^ Qt::WindowFullScreen);
+}
+
+void WindowPlacement::LeaveFullScreen()
+{
+    window_->setWindowState(window_->windowState() & ~Qt::WindowFullScreen);
+}
+
+void WindowPlacement::SetDesignedClientSize(QSize size)
+{
+    if (size == designed_)
+        return;
+    designed_ = size;
+    emit designedClientSizeChanged(size);
 }
 
 QMargins WindowPlacement::ReportedFrame() const
@@ -79,22 +106,27 @@ void WindowPlacement::FitToFrameOnce()
     if (frameDecided_)
         return;
     frameDecided_ = true;
-    const QMargins frame = ReportedFrame();
+    QMargins frame = ReportedFrame();
+    QSize smallest;
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        if (frame != QMargins())
-            Place(frame);
-        return;
+        if (frame == QMargins())
+            return;
+    } else if (frame == QMargins()) {
+        // A Wayland compositor that draws the title bar itself does not say
+        // how tall it is; the client area is then the designed window less
+        // a title bar of the usual height, so no blank band is left under
+        // the controls.
+        frame = QMargins(0, ServerTitleBarHeight, 0, 0);
+    } else {
+        // Where Qt draws it, the frame it reports may count a drop shadow
+        // too (GNOME's style does): the client area never shrinks below the
+        // controls with their margins.
+        smallest = SmallestDecoratedClient;
     }
-    // A Wayland compositor that draws the title bar itself does not say
-    // how tall it is; the client area is then the designed window less a
-    // title bar of the usual height, so no blank band is left under the
-    // controls. Where Qt draws it, the frame it reports may count a drop
-    // shadow too (GNOME's style does): the client area never shrinks below
-    // the controls with their margins.
-    if (frame == QMargins())
-        Place(QMargins(0, ServerTitleBarHeight, 0, 0));
+    if (sizedByManager_)
+        SetDesignedClientSize(FormOuterSize.shrunkBy(frame).expandedTo(smallest));
     else
-        Place(frame, SmallestDecoratedClient);
+        Place(frame, smallest);
 }
 
 }  // namespace wixa

@@ -66,7 +66,6 @@ private slots:
     void controlsStandAtTheirDesignedPlaces_data();
     void controlsStandAtTheirDesignedPlaces();
     void formIsBuiltAsDesigned();
-    void controlsKeepTheirPlacesOnResize();
     void aWholeGamePlayedWithTheMouse();
     void passThenMoveThenUndoGoesOn();
     void hoverTexts();
@@ -169,14 +168,6 @@ void MainFormTest::formIsBuiltAsDesigned()
         for (int y = 151; y < 201; ++y)
             lime += Image()->Canvas().Image().pixel(x, y) == Lime ? 1 : 0;
     QVERIFY2(lime > 20, "the lime W of the title picture");
-}
-
-void MainFormTest::controlsKeepTheirPlacesOnResize()
-{
-    form->resize(900, 800);
-    QCOMPARE(Image()->geometry(), QRect(8, 40, 404, 404));
-    QCOMPARE(Control<QLineEdit>("Edit4")->geometry(), QRect(232, 452, 145, 25));
-    QCOMPARE(Control<QPushButton>("Button2")->geometry(), QRect(336, 8, 75, 25));
 }
 
 void MainFormTest::aWholeGamePlayedWithTheMouse()
