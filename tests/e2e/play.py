@@ -36,7 +36,7 @@ from harness.form import *  # noqa: the form's texts, places and colours
 from harness.games import GREEN_PASSES, WHITE_SINGLE_MOVE, WHITE_WIPED_OUT
 from harness.model import legal_moves
 from harness.player import Player
-from harness.processes import Failure, wait_for
+from harness.processes import WAIT, Failure, wait_for
 from harness.screenshots import classify, seen_board
 from harness.x11 import Session, log
 
@@ -184,6 +184,130 @@ def moved_then_managed(p):
     p.close(through_window_manager=True)
 
 
+# --- a window of another size: maximised, full screen or tiled
+
+def board_extent(shot, view):
+    """The board's black border as seen across and down its middle, in
+    device pixels: (width, height)."""
+    left, top = view.board_device_origin()
+    middle = view.board_edge(226)  # through the middle of a cell, clear of the lines
+    span = view.board_edge(403) + 8
+
+    def black_run(pixels):
+        black = [i for i, pixel in enumerate(pixels) if pixel == BLACK]
+        return black[-1] - black[0] + 1 if black else 0
+    across = [shot.raw(x, top + middle) for x in range(max(0, left - 4), min(shot.width, left + span))]
+    down = [shot.raw(left + middle, y) for y in range(max(0, top - 4), min(shot.height, top + span))]
+    return black_run(across), black_run(down)
+
+
+def expect_big_board(p, at_least):
+    """The board square, and at least `at_least` times its design across."""
+    view = p.s.view
+
+    def square():
+        width, height = board_extent(p.s.grab(), view)
+        return abs(width - height) <= 1 and width >= at_least * 403 * view.ratio and (width, height)
+    try:
+        width, height = wait_for("a square board of the new size", square, timeout=WAIT_SHORT)
+    except Failure:
+        path = p.s.keep(p.s.grab(), "board-size")
+        raise Failure(f"the board is {board_extent(p.s.grab(), view)} device pixels at {view}, "
+                      f"expected square and at least {at_least} x 403 ({path})")
+    log(f"  board {width} x {height} device pixels")
+
+
+def expect_margins_painted(p):
+    """Around the form, the window shows the form's background: nothing of
+    it is left unpainted (black)."""
+    view, shot = p.s.view, p.s.grab()
+    background = shot.raw(0, 0)
+    if background == BLACK:
+        raise Failure(f"the window's corner is unpainted ({p.s.keep(shot, 'unpainted')})")
+    x0, y0 = view.device(view.corner)
+    x1, y1 = view.device(tuple(c + half_up(d * view.k) for c, d in zip(view.corner, view.designed)))
+    for y in range(0, shot.height, 3):
+        for x in range(0, shot.width, 3):
+            if not (x0 <= x < x1 and y0 <= y < y1) and shot.raw(x, y) != background:
+                raise Failure(f"pixel {x},{y} beside the form is {shot.raw(x, y)}, not the background "
+                              f"{background} ({p.s.keep(shot, 'unpainted')})")
+
+
+def plays_at_any_size(p, at_least=2):
+    """What the scaled form must do: a square board at least twice its
+    design, pure lines, hover, dead bands, a move by mouse, the keyboard
+    cursor and a move by keys."""
+    expect_big_board(p, at_least)
+    p.start()  # the grid row: only black and blue, every line in place
+    p.turn(2, 4)
+    p.press(50 * 5 + LINE_CENTRE, 50 * 3 + 26)  # on the grid line left of f4
+    p.play(5, 3)  # f4 turns e4
+    p.key_start()
+    p.expect_cursor()
+    p.key_play(5, 3)
+
+
+def maximised(p):
+    """Maximised by the window manager, the form grows with the window and
+    plays; restored, the window is the designed picture again."""
+    designed = p.s.grab()
+    size = p.s.origin[2:]
+    maximise = ["wmctrl", "-i", "-r", p.s.window, "-b"]
+    p.s.run(*maximise, "add,maximized_vert,maximized_horz")
+    p.s.resized("maximised", lambda now: now[0] > 2 * size[0])
+    expect_big_board(p, 2)
+    p.s.run(*maximise, "remove,maximized_vert,maximized_horz")
+    p.s.resized("restored", lambda now: tuple(now) == tuple(size))
+    expect_same_picture(p, designed, "restored")
+    p.s.run(*maximise, "add,maximized_vert,maximized_horz")
+    p.s.resized("maximised again", lambda now: now[0] > 2 * size[0])
+    plays_at_any_size(p)
+    p.close()
+
+
+def full_screen(p):
+    """The platform's full-screen key fills the screen with the form;
+    Escape gives the window back its size and its designed picture."""
+    designed = p.s.grab()
+    size = p.s.origin[2:]
+    p.key("F11")
+    p.s.resized("full screen", lambda now: tuple(now) == p.s.screen)
+    expect_big_board(p, 2)
+    p.s.keep(p.s.grab(), "full-screen")
+    p.key("Escape")
+    p.s.resized("back from full screen", lambda now: tuple(now) == tuple(size))
+    expect_same_picture(p, designed, "back from full screen")
+    p.key("F11")
+    p.s.resized("full screen again", lambda now: tuple(now) == p.s.screen)
+    plays_at_any_size(p)
+    p.key("Escape")
+    p.s.resized("back again", lambda now: tuple(now) == tuple(size))
+    p.close()
+
+
+def tiled(p):
+    """A tiling window manager sizes the window itself: wixa never asks for
+    another size, fills what it is given, and leaves nothing unpainted."""
+    if p.s.view.k < 2:
+        raise Failure(f"the tiled window is no larger than the design: {p.s.view}")
+    expect_big_board(p, 2)
+    expect_margins_painted(p)
+    plays_at_any_size(p)
+    expect_margins_painted(p)
+    p.close()
+
+
+def expect_same_picture(p, before, what):
+    def same():
+        shot = p.s.grab()
+        return shot.pixels == before.pixels and shot.width == before.width and shot
+    try:
+        wait_for(f"the designed picture {what}", same, timeout=WAIT_SHORT)
+    except Failure:
+        raise Failure(f"{what}, the window differs from its designed picture "
+                      f"({p.s.keep(before, 'designed')}, {p.s.keep(p.s.grab(), what.replace(' ', '-'))})")
+
+
 def expect_counts(p, green, white):
     seen = (p.s.read_field(GREEN_FIELD), p.s.read_field(WHITE_FIELD))
     if seen != (str(green), str(white)):
@@ -218,7 +342,15 @@ SCENARIOS = {
     "dead-bands": dead_bands,
     "keyboard-game": keyboard_game,
     "moved-then-managed": moved_then_managed,
+    "maximised": maximised,
+    "full-screen": full_screen,
+    "tiled": tiled,
 }
+# Scenarios that need a window manager of a kind, and what the others leave out.
+NEEDS = {"moved-then-managed": lambda wm: wm is None, "maximised": lambda wm: wm in ("openbox", "mutter", "kwin"),
+         "full-screen": lambda wm: wm is not None and wm not in servers.TILING,
+         "tiled": lambda wm: wm in servers.TILING}
+WAIT_SHORT = 10
 DOCS_SCENARIO, DOCS_SHOT = "single-move-marker", "screenshot"
 
 
@@ -255,7 +387,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="wixa-e2e-") as scratch:
         out = Path(args.out or scratch)
         out.mkdir(parents=True, exist_ok=True)
-        everything = [name for name in SCENARIOS if not (args.wm and name == "moved-then-managed")]
+        everything = [name for name in SCENARIOS if NEEDS.get(name, lambda wm: wm not in servers.TILING)(args.wm)]
         names = [DOCS_SCENARIO] if args.update_docs else (args.scenarios or everything)
         try:
             for name in names:

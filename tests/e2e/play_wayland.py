@@ -154,9 +154,9 @@ class Game:
 
     def board_seen(self, shot):
         x, y = self.origin
-        # classify() reads form coordinates: shift the picture's origin.
+        # classify() reads the board's design pixels: shift to its origin.
         view = Shot(shot.width, shot.height, shot.pixels)
-        view.at = lambda fx, fy: shot.raw(x + fx, y + fy)
+        view.on_board = lambda bx, by: shot.raw(x + BOARD[0] + bx, y + BOARD[1] + by)
         return seen_board(view)
 
     def expect_board(self, what):

@@ -4,7 +4,7 @@ side by side, and what the window shows is checked against the model."""
 from .form import *  # noqa: the form's texts, places and colours
 from .model import Model, flips, legal_moves
 from .processes import WAIT, Failure, expect_exit, wait_for
-from .screenshots import device, field_is_blank, seen_board, undo_looks_enabled, wait_for_board
+from .screenshots import field_is_blank, seen_board, undo_looks_enabled, wait_for_board
 from .x11 import log
 
 
@@ -87,17 +87,17 @@ class Player:
         raise Failure("the notice covers the whole board")
 
     def check_scaled_grid(self, shot):
-        """On a scaled screen the grid is drawn at device pixels: along a row
-        through the first cells every pixel is black or blue, and each line
-        covers the device pixels of its three logical ones, ceil(e * scale)
-        for each edge e, with no blend at either side."""
-        scale = self.s.scale
-        y = device(BOARD[1] + 25, scale)
-        left = device(BOARD[0], scale)
-        seen = [shot.raw(left + x, y) for x in range(device(403, scale))]
+        """On a scaled screen or form the grid is drawn at device pixels:
+        along a row through the first cells every pixel is black or blue,
+        and each line covers the device pixels of its three design ones,
+        ceil(e * ratio * scale) for each edge e, with no blend at either side."""
+        view = self.s.view
+        left, top = view.board_device_origin()
+        y = top + view.board_edge(25)
+        seen = [shot.raw(left + x, y) for x in range(view.board_edge(403))]
         expected = [BLUE] * len(seen)
         for i in range(9):
-            for x in range(device(50 * i, scale), device(50 * i + 3, scale)):
+            for x in range(view.board_edge(50 * i), view.board_edge(50 * i + 3)):
                 expected[x] = BLACK
         if seen != expected:
             wrong = [x for x in range(len(seen)) if seen[x] != expected[x]]
@@ -106,15 +106,18 @@ class Player:
     def check_sharp(self, shot):
         """At 2 the board is painted at the screen's resolution, not blown
         up from the 1x picture: in the watermark's letters and round the
-        start position's discs, many 2 x 2 blocks of device pixels (aligned
-        with the board's design pixels) hold more than one colour."""
-        left, top = device(BOARD[0], 2), device(BOARD[1], 2)
+        start position's discs, many of the blocks of device pixels that
+        show one design pixel (2 x 2 at scale 1) hold more than one colour."""
+        view = self.s.view
+        left, top = view.board_device_origin()
+        edge = view.board_edge
 
         def mixed(x0, y0, x1, y1):
             count = 0
-            for y in range(top + 2 * y0, top + 2 * y1, 2):
-                for x in range(left + 2 * x0, left + 2 * x1, 2):
-                    block = {shot.raw(x, y), shot.raw(x + 1, y), shot.raw(x, y + 1), shot.raw(x + 1, y + 1)}
+            for y in range(y0, y1):
+                for x in range(x0, x1):
+                    block = {shot.raw(left + i, top + j) for i in range(edge(x), edge(x + 1))
+                             for j in range(edge(y), edge(y + 1))}
                     count += len(block) > 1
             return count
 
@@ -137,7 +140,7 @@ class Player:
                 self.s.click_control(START)
         self.clicked = True
         shot = self.expect_board("Start")
-        if self.s.scale != 1:
+        if self.s.view.ratio * self.s.view.k != 1:
             self.check_scaled_grid(shot)
         if self.s.scale == 2:
             self.check_sharp(shot)
@@ -207,6 +210,17 @@ class Player:
         self.key("ctrl+n")
         self.model.start()
         self.expect_board("ctrl+n")
+
+    def expect_cursor(self):
+        """The keyboard cursor's yellow frame on its cell."""
+        column, row = self.cursor
+
+        def shown():
+            return self.s.grab().on_board(50 * column + 4, 50 * row + 26) == YELLOW
+        try:
+            wait_for("the keyboard cursor", shown, timeout=WAIT / 3)
+        except Failure:
+            raise Failure(f"no keyboard cursor on {self.cursor} ({self.s.keep(self.s.grab(), 'no-cursor')})")
 
     def key_play(self, column, row):
         """Walks the board cursor to the cell with the arrows, then Return."""

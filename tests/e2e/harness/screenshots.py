@@ -1,34 +1,32 @@
-"""Screenshots in device pixels read in the form's logical pixels, written as
+"""Screenshots in device pixels read in the form's design pixels, written as
 PNG, and what they show of the board and the fields."""
 
-import math
 import struct
 import zlib
 from pathlib import Path
 
-from .form import BOARD, BOARD_BACKGROUND, LIME, UNDO, WHITE
+from .form import BOARD_BACKGROUND, LIME, UNDO, WHITE
 from .processes import WAIT, Failure, wait_for
 
 
-def device(logical, scale):
-    """The first device pixel of a logical one: Qt maps it back to that
-    logical pixel (device / scale, floored)."""
-    return math.ceil(logical * scale - 1e-9)
-
-
 class Shot:
-    """A screenshot in device pixels; at() reads it in logical pixels, from
-    the middle of each logical pixel's block."""
+    """A screenshot in device pixels; for a shot of the window, at() reads it
+    in the form's design pixels, from the middle of each one, wherever the
+    window's size and the screen's ratio put them (form.FormView)."""
 
-    def __init__(self, width, height, pixels, scale=1.0):
-        self.width, self.height, self.pixels, self.scale = width, height, pixels, scale
+    def __init__(self, width, height, pixels, view=None):
+        self.width, self.height, self.pixels, self.view = width, height, pixels, view
 
     def raw(self, x, y):
         i = 3 * (y * self.width + x)
         return tuple(self.pixels[i:i + 3])
 
     def at(self, x, y):
-        return self.raw(int((x + 0.5) * self.scale), int((y + 0.5) * self.scale))
+        return self.raw(*self.view.device(self.view.logical(x, y)))
+
+    def on_board(self, x, y):
+        """The device pixel in the middle of a design pixel of the board."""
+        return self.raw(*self.view.device(self.view.board_logical(x, y)))
 
     def save_png(self, path):
         stride = 3 * self.width
@@ -65,9 +63,9 @@ def parse_ppm(data):
 
 def classify(shot, column, row):
     """The cell as seen: 'G'/'W' disc, 'g'/'w' marker, '.' empty, '?' else."""
-    x0, y0 = BOARD[0] + 50 * column + 26, BOARD[1] + 50 * row + 26
-    centre = shot.at(x0, y0)
-    ring = [shot.at(x0 + dx, y0 + dy) for dx, dy in ((10, 0), (-10, 0), (0, 10), (0, -10), (8, 8), (-8, -8))]
+    x0, y0 = 50 * column + 26, 50 * row + 26
+    centre = shot.on_board(x0, y0)
+    ring = [shot.on_board(x0 + dx, y0 + dy) for dx, dy in ((10, 0), (-10, 0), (0, 10), (0, -10), (8, 8), (-8, -8))]
     if all(p in BOARD_BACKGROUND for p in ring):
         if centre in BOARD_BACKGROUND:
             return "."

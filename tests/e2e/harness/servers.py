@@ -26,7 +26,9 @@ from pathlib import Path
 from .processes import WAIT, Failure, Stoppable, die_with_parent, kill_children, spawn, wait_for
 
 # The names the window managers give themselves on the supporting window.
-WM_NAMES = {"mutter": "Mutter", "kwin": "KWin", "openbox": "Openbox"}
+WM_NAMES = {"mutter": "Mutter", "kwin": "KWin", "openbox": "Openbox", "i3": "i3"}
+# Those that size every window themselves.
+TILING = ("i3",)
 WAYLAND = ("mutter-wayland", "kwin-wayland")
 X11 = tuple(WM_NAMES)
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -93,6 +95,13 @@ def start_window_manager(kind, env, log, running):
     Returns the environment its clients get (with its session bus)."""
     if kind == "openbox":
         argv = ["openbox"]
+    elif kind == "i3":
+        # Without a configuration file i3 shows an error bar across the screen.
+        folder = tempfile.mkdtemp(prefix="wixa-i3-")
+        running.append(Stoppable(None, also=[lambda: shutil.rmtree(folder, ignore_errors=True)]))
+        config = Path(folder) / "config"
+        config.write_text("font pango:monospace 8\n")
+        argv = ["i3", "-c", str(config)]
     else:
         env = session_bus(env, running)
         argv = {"mutter": ["mutter", "--x11", "--replace", "--sm-disable"],

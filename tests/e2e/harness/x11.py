@@ -8,9 +8,9 @@ import time
 from pathlib import Path
 
 from . import servers
-from .form import BOARD, FORM_GEOMETRY, TITLE
+from .form import FORM_GEOMETRY, TITLE, FormView
 from .processes import WAIT, Failure, Stoppable, die_with_parent, wait_for
-from .screenshots import device, parse_ppm
+from .screenshots import parse_ppm
 
 
 class Session:
@@ -105,7 +105,12 @@ class Session:
                      == self.window)
         title = self.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
         log(f"window {self.window} {title!r}: client {self.origin}")
-        self.check_outer_frame()
+        if self.wm in servers.TILING:
+            # The window manager sizes the window; the form fills whatever it gives.
+            wait_for("the window manager to frame the window", lambda: self.frame_extents() != (0, 0, 0, 0))
+        else:
+            self.check_outer_frame()
+        log(f"  form: {self.measure()}")
         if self.wm:
             # mutter 44 and later draw the frame from a client of their own,
             # slow to start the first time on a fresh machine: a player sees
@@ -121,12 +126,44 @@ class Session:
         row = y - (top + 1) // 2
         return any(shot.raw(x + i, row) != (0, 0, 0) for i in range(0, width, 5))
 
+    def measure(self):
+        """Where the form lies in the window as it is now (self.view). Its
+        scale is 1 at the designed window less the frame of the first
+        framing, as wixa decides it: a maximised window's frame differs."""
+        self.origin = self.geometry(self.window)
+        if not hasattr(self, "first_frame"):
+            self.first_frame = tuple(round(e / self.scale) for e in self.frame_extents())
+        client = tuple(round(d / self.scale) for d in self.origin[2:])
+        self.view = FormView(client, self.scale, self.first_frame)
+        return self.view
+
+    def resized(self, what, accept):
+        """Waits until the window's client size is one `accept` takes, and
+        wixa has laid the form out for it; returns the new view."""
+        wait_for(what, lambda: accept(self.geometry(self.window)[2:]))
+        view = self.measure()
+        log(f"  {what}: {view}")
+        return view
+
     def frame_extents(self):
-        """The window manager's frame (left, right, top, bottom); none on bare X."""
+        """The window manager's frame (left, right, top, bottom); none on bare X.
+        A window manager that does not tell it (i3) has reparented the window
+        into its frame: the frame is then the window's offsets in its parent,
+        as Qt reckons it."""
         text = self.run("xprop", "-id", self.window, "_NET_FRAME_EXTENTS").stdout.decode()
-        if "=" not in text:
+        if "=" in text:
+            return tuple(int(value) for value in text.split("=", 1)[1].split(","))
+        tree = self.run("xwininfo", "-tree", "-id", self.window).stdout.decode()
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)( \(the root window\))?", tree)
+        if not parent or parent.group(2):
             return (0, 0, 0, 0)
-        return tuple(int(value) for value in text.split("=", 1)[1].split(","))
+        info = {}
+        for line in self.run("xwininfo", "-id", self.window).stdout.decode().splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        x, y = int(info["Relative upper-left X"]), int(info["Relative upper-left Y"])
+        _, _, width, height = self.geometry(parent.group(1))
+        return (x, width - x - int(info["Width"]), y, height - y - int(info["Height"]))
 
     def check_outer_frame(self):
         """The window's outer frame is the designed 427 x 519 at 192, 114, in
@@ -173,7 +210,7 @@ class Session:
         data = self.run("import", "-window", window or self.window, "-depth", "8", "ppm:-").stdout
         shot = parse_ppm(data)
         if window is None:
-            shot.scale = self.scale
+            shot.view = self.view
         return shot
 
     def keep(self, shot, what):
@@ -188,26 +225,32 @@ class Session:
         self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
     def screen_point(self, x, y):
-        """The screen's device pixel for a logical pixel of the form."""
-        return (self.origin[0] + device(x, self.scale), self.origin[1] + device(y, self.scale))
+        """The screen's device pixel for the pointer on a design pixel of the form."""
+        dx, dy = self.view.pointer(x, y)
+        return (self.origin[0] + dx, self.origin[1] + dy)
+
+    def board_screen_point(self, x, y):
+        """The screen's device pixel for the pointer on a design pixel of the board."""
+        dx, dy = self.view.pointer(x, y, on_board=True)
+        return (self.origin[0] + dx, self.origin[1] + dy)
 
     def click_control(self, rect):
         x, y, w, h = rect
         self.click_at(*self.screen_point(x + w // 2, y + h // 2))
 
     def board_point(self, column, row):
-        return self.screen_point(BOARD[0] + 50 * column + 26, BOARD[1] + 50 * row + 26)
+        return self.board_screen_point(50 * column + 26, 50 * row + 26)
 
     def press_board(self, x, y):
-        """A click at a pixel of the board image."""
-        self.click_at(*self.screen_point(BOARD[0] + x, BOARD[1] + y))
+        """A click at a design pixel of the board image."""
+        self.click_at(*self.board_screen_point(x, y))
 
     def click_cell(self, column, row):
         self.click_at(*self.board_point(column, row))
 
     def hover_cell(self, column, row):
         # Two positions inside the cell, so the last one is a real move.
-        first = self.screen_point(BOARD[0] + 50 * column + 23, BOARD[1] + 50 * row + 23)
+        first = self.board_screen_point(50 * column + 23, 50 * row + 23)
         self.run("xdotool", "mousemove", str(first[0]), str(first[1]))
         x, y = self.board_point(column, row)
         self.run("xdotool", "mousemove", str(x), str(y))
