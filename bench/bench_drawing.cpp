@@ -1,6 +1,9 @@
 // How long the board picture takes to paint: a whole-board repaint, as after
-// an undo, and the few discs of a single move; at 1x and at the device
-// ratios 2 and 3 of scaled screens (the argument is the ratio in percent).
+// an undo, and the few discs of a single move; at 1x, at the device ratios 2
+// and 3 of scaled screens, and at 496 %, where the board is 2,000 device
+// pixels across, as on a 4K screen in full screen (the argument is the
+// ratio in percent). And the picture painted again from its record when the
+// window's size changes its scale.
 
 #include <array>
 
@@ -9,11 +12,13 @@
 #include <benchmark/benchmark.h>
 
 #include "board_canvas.h"
+#include "board_picture.h"
 #include "rules.h"
 
 namespace {
 
 using wixa::BoardCanvas;
+using wixa::BoardPicture;
 using wixa::BoardSize;
 using wixa::Green;
 using wixa::White;
@@ -33,7 +38,7 @@ void BM_WholeBoardRepaint(benchmark::State& state)
         benchmark::DoNotOptimize(canvas.Image().constBits());
     }
 }
-BENCHMARK(BM_WholeBoardRepaint)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(200)->Arg(300);
+BENCHMARK(BM_WholeBoardRepaint)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(200)->Arg(300)->Arg(496);
 
 // A move that turns three discs, then the marker on the opponent's only reply.
 void BM_SingleMove(benchmark::State& state)
@@ -55,7 +60,31 @@ void BM_SingleMove(benchmark::State& state)
         benchmark::DoNotOptimize(canvas.Image().constBits());
     }
 }
-BENCHMARK(BM_SingleMove)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(200)->Arg(300);
+BENCHMARK(BM_SingleMove)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(200)->Arg(300)->Arg(496);
+
+// A resize that changes the scale: the whole picture painted again at the
+// new ratio from what was painted since the last whole board (the board, a
+// disc on every cell and a marker), here alternating between two ratios a
+// hair apart so each round paints it all.
+void BM_RepaintAtNewScale(benchmark::State& state)
+{
+    BoardPicture picture;
+    picture.PaintBoard();
+    for (int column = 0; column < BoardSize; ++column) {
+        for (int row = 0; row < BoardSize; ++row) {
+            picture.PaintDisc((column + row) % 2 == 0 ? Green : White, column, row);
+        }
+    }
+    picture.PaintMarker(Green, 6, 2);
+    const qreal ratio = state.range(0) / 100.0;
+    bool other = false;
+    for (auto _ : state) {
+        other = !other;
+        benchmark::DoNotOptimize(picture.AtRatio(other ? ratio : ratio + 1e-6).constBits());
+    }
+    state.counters["side_px"] = picture.AtRatio(ratio).width();
+}
+BENCHMARK(BM_RepaintAtNewScale)->Unit(benchmark::kMicrosecond)->Arg(137)->Arg(300)->Arg(496);
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 // finished painting and texts: the press goes through Qt's event delivery to
 // the form, the game plays the move, the canvas paints the discs, the count
 // fields change, and the board image repaints. Run it with QT_SCALE_FACTOR=2
-// or 3 for a scaled screen, where the board paints at the device ratio.
+// or 3 for a scaled screen, where the board paints at the device ratio. The
+// argument is the form's scale in percent: at 496 the board is 2,000 device
+// pixels across on an unscaled screen, as in full screen on a 4K one.
 
 #include <QMouseEvent>
 #include <QPushButton>
@@ -23,10 +25,15 @@ void BM_PressToPaintedMove(benchmark::State& state)
     // Painting reaches the screen only once the window is exposed.
     while (!form.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    state.counters["ratio"] = form.devicePixelRatioF();
+    const qreal scale = state.range(0) / 100.0;
+    form.resize(form.size() * scale);
+    QCoreApplication::processEvents();
     auto* image = form.findChild<wixa::BoardImage*>(QStringLiteral("Image1"));
     auto* start = form.findChild<QPushButton*>(QStringLiteral("Button1"));
-    const QPointF cell(5 * 50 + 26, 3 * 50 + 26);  // green's opening move (5, 3)
+    state.counters["ratio"] = form.devicePixelRatioF();
+    state.counters["board_px"] = image->DevicePicture(form.devicePixelRatioF() * image->Scale()).width();
+    // Green's opening move (5, 3), at its cell's centre at the scale.
+    const QPointF cell = QPointF(5 * 50 + 26.5, 3 * 50 + 26.5) * image->Scale();
 
     for (auto _ : state) {
         state.PauseTiming();
@@ -39,7 +46,7 @@ void BM_PressToPaintedMove(benchmark::State& state)
         image->repaint();  // what the next paint would put on the screen
     }
 }
-BENCHMARK(BM_PressToPaintedMove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressToPaintedMove)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(496);
 
 }  // namespace
 
