@@ -38,12 +38,14 @@ void BM_PressToPaintedMove(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         start->click();  // a fresh game, so the same press is legal again
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);  // and its whole board shown
         state.ResumeTiming();
 
         QMouseEvent press(QEvent::MouseButtonPress, cell, image->mapToGlobal(cell), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(image, &press);
-        image->repaint();  // what the next paint would put on the screen
+        // The paint the move asked for, of the cells it changed, now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
 }
 BENCHMARK(BM_PressToPaintedMove)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(496);

@@ -53,7 +53,25 @@ struct SplashLetter {
 BoardCanvas::BoardCanvas(qreal ratio)
     : ratio_(ratio), image_(DeviceEdge(Side, ratio), DeviceEdge(Side, ratio), QImage::Format_RGB32)
 {
+    Clear();
+}
+
+void BoardCanvas::Clear()
+{
     image_.fill(clWhite);
+}
+
+BoardCanvas::BoardCanvas(qreal ratio, uchar* memory)
+    : ratio_(ratio),
+      image_(memory, DeviceEdge(Side, ratio), DeviceEdge(Side, ratio), DeviceEdge(Side, ratio) * 4,
+             QImage::Format_RGB32)
+{
+}
+
+qsizetype BoardCanvas::BytesFor(qreal ratio)
+{
+    const qsizetype side = DeviceEdge(Side, ratio);
+    return side * side * 4;
 }
 
 int BoardCanvas::D(int edge) const
@@ -73,7 +91,8 @@ void BoardCanvas::PaintBoard()
     FillRect(painter, 0, 0, Side, Side);
     fontPoints_ = WatermarkPoints;
     fontColor_ = clNavy;
-    TextOut(painter, WatermarkAt, QStringLiteral("WIXA"));
+    // Its opaque box would be the blue just filled, nearly the whole board.
+    TextOut(painter, WatermarkAt, QStringLiteral("WIXA"), NoBox);
     PaintGrid(painter);
 }
 
@@ -137,11 +156,78 @@ void BoardCanvas::PaintGrid(QPainter& painter)
 void BoardCanvas::PaintSideEllipse(int side, int left, int top, int right, int bottom)
 {
     const SideColours colours = ColoursOf(side);
-    QPainter painter(&image_);
     penWidth_ = ShapePenWidth;
     penColor_ = colours.pen;
     brushColor_ = colours.brush;
-    Ellipse(painter, left, top, right, bottom);
+    QPainter painter(&image_);
+    if (ratio_ == 1.0) {
+        Ellipse(painter, left, top, right, bottom);
+        return;
+    }
+    const QSize size(D(right) - D(left), D(bottom) - D(top));
+    const Sprite& sprite = EllipseSprite(side, size);
+    if (sprite.rows.empty()) {
+        painter.drawImage(D(left), D(top), sprite.image);
+        return;
+    }
+    painter.end();
+    CopySprite(sprite, QPoint(D(left), D(top)));
+}
+
+// Each row's opaque run copied straight into the picture: an opaque
+// premultiplied pixel has the bits of the same colour in RGB32.
+void BoardCanvas::CopySprite(const Sprite& sprite, QPoint at)
+{
+    const QRect inside = QRect(at, sprite.size).intersected(image_.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto [first, last] = sprite.rows[y - at.y()];
+        const int from = std::max(at.x() + first, inside.left());
+        const int to = std::min(at.x() + last, inside.right());
+        if (from > to)
+            continue;
+        const auto* source = reinterpret_cast<const QRgb*>(sprite.image.constScanLine(y - at.y())) + (from - at.x());
+        auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + from;
+        std::copy(source, source + (to - from + 1), target);
+    }
+}
+
+// The side's ellipse of a device size, drawn as Ellipse() draws it, on
+// transparency: the ellipse's box moved to the origin by whole device
+// pixels, so every pixel is decided as it would be in place.
+const BoardCanvas::Sprite& BoardCanvas::EllipseSprite(int side, QSize size)
+{
+    for (const Sprite& sprite : sprites_) {
+        if (sprite.side == side && sprite.size == size)
+            return sprite;
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        const int penWidth = std::max(1, qRound(penWidth_ * ratio_));
+        painter.setPen(QPen(penColor_, penWidth));
+        painter.setBrush(brushColor_);
+        const qreal inset = penWidth / 2.0;
+        painter.drawEllipse(QRectF(inset, inset, size.width() - penWidth, size.height() - penWidth));
+    }
+    std::vector<std::pair<int, int>> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && qAlpha(line[first]) == 0)
+            ++first;
+        int last = image.width() - 1;
+        while (last >= first && qAlpha(line[last]) == 0)
+            --last;
+        const bool solid = std::all_of(line + first, line + last + 1, [](QRgb pixel) { return qAlpha(pixel) == 255; });
+        if (!solid) {
+            rows.clear();
+            break;
+        }
+        rows.emplace_back(first, last);
+    }
+    sprites_.push_back({side, size, std::move(image), std::move(rows)});
+    return sprites_.back();
 }
 
 void BoardCanvas::FillRect(QPainter& painter, int left, int top, int right, int bottom) const
@@ -180,7 +266,7 @@ void BoardCanvas::Ellipse(QPainter& painter, int left, int top, int right, int b
         QRectF(D(left) + inset, D(top) + inset, D(right) - D(left) - penWidth, D(bottom) - D(top) - penWidth));
 }
 
-void BoardCanvas::TextOut(QPainter& painter, QPoint topLeft, const QString& text) const
+void BoardCanvas::TextOut(QPainter& painter, QPoint topLeft, const QString& text, Box box) const
 {
     // The canvas keeps the application's default face; glyphs it lacks come
     // from Qt's per-glyph fallback. Aliased like the rest of the picture, so
@@ -190,7 +276,7 @@ void BoardCanvas::TextOut(QPainter& painter, QPoint topLeft, const QString& text
     design.setPixelSize(PixelsForPoints(fontPoints_));
     design.setStyleStrategy(QFont::NoAntialias);
     const QFontMetrics designMetrics(design, painter.device());
-    const QRect box = DeviceRect(
+    const QRect place = DeviceRect(
         QRect(topLeft, QSize(designMetrics.horizontalAdvance(text), designMetrics.height())), ratio_);
     QFont font = design;
     font.setPixelSize(std::max(1, qRound(PixelsForPoints(fontPoints_) * ratio_)));
@@ -201,11 +287,13 @@ void BoardCanvas::TextOut(QPainter& painter, QPoint topLeft, const QString& text
     // always was; a scaled one keeps the text within its box's pixels.
     painter.save();
     if (ratio_ != 1.0)
-        painter.setClipRect(box);
-    painter.fillRect(QRect(box.topLeft(), QSize(metrics.horizontalAdvance(text), metrics.height())), brushColor_);
+        painter.setClipRect(place);
+    if (box == OpaqueBox)
+        painter.fillRect(QRect(place.topLeft(), QSize(metrics.horizontalAdvance(text), metrics.height())),
+                         brushColor_);
     painter.setFont(font);
     painter.setPen(fontColor_);
-    painter.drawText(box.topLeft() + QPoint(0, metrics.ascent()), text);
+    painter.drawText(place.topLeft() + QPoint(0, metrics.ascent()), text);
     painter.restore();
 }
 

@@ -5,6 +5,9 @@
 #include <QPoint>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 #include "board_geometry.h"
 
 class QPainter;
@@ -35,12 +38,21 @@ public:
     static constexpr int Side = BoardSide;  // design pixels: 8 cells of 50 plus a 3-pixel line
 
     explicit BoardCanvas(qreal ratio = 1.0);
+    // A canvas painted on memory the caller keeps for it, at least
+    // BytesFor(ratio) long and alive as long as the canvas, and left as it
+    // is: for a picture painted whole before anyone looks at it, painted
+    // again at each new size of a window being dragged, where fresh memory
+    // of that size costs more to touch than to paint.
+    BoardCanvas(qreal ratio, uchar* memory);
+    static qsizetype BytesFor(qreal ratio);
     qreal Ratio() const { return ratio_; }
 
     void PaintBoard();
     void PaintDisc(int side, int column, int row);
     void PaintMarker(int side, int column, int row);
     void PaintSplash();
+    // White all over, as a new canvas is.
+    void Clear();
 
     const QImage& Image() const;
 
@@ -50,7 +62,8 @@ private:
     void FillRect(QPainter& painter, int left, int top, int right, int bottom) const;
     void Line(QPainter& painter, QPoint from, QPoint to) const;
     void Ellipse(QPainter& painter, int left, int top, int right, int bottom) const;
-    void TextOut(QPainter& painter, QPoint topLeft, const QString& text) const;
+    enum Box { OpaqueBox, NoBox };
+    void TextOut(QPainter& painter, QPoint topLeft, const QString& text, Box box = OpaqueBox) const;
     int D(int edge) const;
 
     void PaintGrid(QPainter& painter);
@@ -63,6 +76,24 @@ private:
     QColor brushColor_{clWhite};
     int fontPoints_ = 9;
     QColor fontColor_{clBlack};
+
+    // On a scaled canvas a disc or marker is large, and rasterising its
+    // outline and fill for each cell costs more than copying it: each
+    // side's ellipse is drawn once per device size (cells differ by a pixel
+    // at most) onto a transparent sprite, which lands on the same pixels
+    // as drawing it in place, and copied from there.
+    struct Sprite {
+        int side;
+        QSize size;
+        QImage image;
+        // Per row, the opaque pixels from first to last; empty when a row
+        // has a gap or a partly transparent pixel, which aliased painting
+        // never leaves, and the sprite is then blended instead.
+        std::vector<std::pair<int, int>> rows;
+    };
+    const Sprite& EllipseSprite(int side, QSize size);
+    void CopySprite(const Sprite& sprite, QPoint at);
+    std::vector<Sprite> sprites_;
 };
 
 }  // namespace wixa

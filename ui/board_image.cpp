@@ -56,14 +56,14 @@ void BoardImage::PaintBoard()
 void BoardImage::PaintDisc(int side, int column, int row)
 {
     picture_.PaintDisc(side, column, row);
-    update();
+    UpdateCell({column, row});
     emit changed();
 }
 
 void BoardImage::PaintMarker(int side, int column, int row)
 {
     picture_.PaintMarker(side, column, row);
-    update();
+    UpdateCell({column, row});
 }
 
 void BoardImage::PaintSplash()
@@ -143,31 +143,32 @@ void BoardImage::keyPressEvent(QKeyEvent* event)
     MoveCursor(next);
 }
 
-// The cursor's cell with a pixel around it, for rounding on the way to the screen.
-void BoardImage::UpdateCursor(CellPos cell)
+// A cell with a pixel around it, for rounding on the way to the screen: a
+// move repaints its few cells, not the whole board, however large it is.
+void BoardImage::UpdateCell(CellPos cell)
 {
     update(ShownRect(CellRect(cell)).adjusted(-1, -1, 1, 1));
 }
 
 void BoardImage::MoveCursor(CellPos cell)
 {
-    UpdateCursor(cursor_);
+    UpdateCell(cursor_);
     cursor_ = cell;
-    UpdateCursor(cursor_);
+    UpdateCell(cursor_);
     emit cursorMoved(cursor_);
 }
 
 void BoardImage::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    UpdateCursor(cursor_);
+    UpdateCell(cursor_);
     emit focusEntered();
 }
 
 void BoardImage::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
-    UpdateCursor(cursor_);
+    UpdateCell(cursor_);
 }
 
 QPoint BoardImage::DesignPixelAt(QPointF position) const

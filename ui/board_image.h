@@ -89,7 +89,7 @@ protected:
 
 private:
     void MoveCursor(CellPos cell);
-    void UpdateCursor(CellPos cell);
+    void UpdateCell(CellPos cell);
 
     BoardPicture picture_;
     const Game* game_ = nullptr;

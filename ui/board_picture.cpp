@@ -24,6 +24,11 @@ void BoardPicture::PaintSplash()
     Paint({Painted::Kind::Splash, Empty, 0, 0});
 }
 
+bool BoardPicture::PaintsAll(const Painted& painted)
+{
+    return painted.kind == Painted::Kind::Board || painted.kind == Painted::Kind::Splash;
+}
+
 void BoardPicture::PaintOn(BoardCanvas& canvas, const Painted& painted)
 {
     switch (painted.kind) {
@@ -39,7 +44,7 @@ void BoardPicture::PaintOn(BoardCanvas& canvas, const Painted& painted)
 void BoardPicture::Paint(const Painted& painted)
 {
     // Painting the whole board covers everything painted before it.
-    if (painted.kind == Painted::Kind::Board || painted.kind == Painted::Kind::Splash)
+    if (PaintsAll(painted))
         painted_.clear();
     painted_.push_back(painted);
     PaintOn(canvas_, painted);
@@ -52,7 +57,15 @@ const QImage& BoardPicture::AtRatio(qreal ratio)
     if (ratio == 1.0)
         return canvas_.Image();
     if (!device_ || device_->Ratio() != ratio) {
-        device_ = std::make_unique<BoardCanvas>(ratio);
+        // A record that starts with the board painted whole covers every
+        // pixel: the memory of an earlier size is painted over, not cleared
+        // first. Any other starts on a white canvas, as the design's did.
+        device_.reset();
+        if (deviceMemory_.size() < size_t(BoardCanvas::BytesFor(ratio)))
+            deviceMemory_.resize(BoardCanvas::BytesFor(ratio));
+        device_ = std::make_unique<BoardCanvas>(ratio, deviceMemory_.data());
+        if (painted_.empty() || !PaintsAll(painted_.front()))
+            device_->Clear();
         for (const Painted& painted : painted_)
             PaintOn(*device_, painted);
     }

@@ -35,5 +35,30 @@ TEST(BoardPicture, KeepsWhatWasPaintedAcrossARatioChange)
     EXPECT_EQ(picture.AtRatio(1.0), picture.Canvas().Image());
 }
 
+// A window dragged through many sizes: each new scale paints the picture
+// again over the memory of the last, and nothing of an earlier size shows,
+// growing or shrinking, nor where no whole board was painted first.
+TEST(BoardPicture, EachNewSizeIsPaintedAsIfFresh)
+{
+    BoardPicture picture;
+    picture.PaintBoard();
+    picture.PaintDisc(Green, 0, 0);
+    picture.PaintDisc(White, 7, 7);
+    picture.PaintMarker(White, 2, 5);
+    for (const qreal ratio : {4.96, 1.37, 2.5, 1.25, 3.1}) {
+        BoardCanvas fresh(ratio);
+        fresh.PaintBoard();
+        fresh.PaintDisc(Green, 0, 0);
+        fresh.PaintDisc(White, 7, 7);
+        fresh.PaintMarker(White, 2, 5);
+        EXPECT_EQ(picture.AtRatio(ratio), fresh.Image()) << "at " << ratio;
+    }
+    BoardPicture discOnly;
+    discOnly.PaintDisc(Green, 3, 3);
+    BoardCanvas white(2.0);
+    white.PaintDisc(Green, 3, 3);
+    EXPECT_EQ(discOnly.AtRatio(2.0), white.Image());
+}
+
 }  // namespace
 }  // namespace wixa
