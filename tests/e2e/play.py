@@ -219,18 +219,30 @@ def expect_big_board(p, at_least):
 
 def expect_margins_painted(p):
     """Around the form, the window shows the form's background: nothing of
-    it is left unpainted (black)."""
-    view, shot = p.s.view, p.s.grab()
-    background = shot.raw(0, 0)
-    if background == BLACK:
-        raise Failure(f"the window's corner is unpainted ({p.s.keep(shot, 'unpainted')})")
+    it is left unpainted (black) once wixa has painted at its size."""
+    view = p.s.view
     x0, y0 = view.device(view.corner)
     x1, y1 = view.device(tuple(c + half_up(d * view.k) for c, d in zip(view.corner, view.designed)))
-    for y in range(0, shot.height, 3):
-        for x in range(0, shot.width, 3):
-            if not (x0 <= x < x1 and y0 <= y < y1) and shot.raw(x, y) != background:
-                raise Failure(f"pixel {x},{y} beside the form is {shot.raw(x, y)}, not the background "
-                              f"{background} ({p.s.keep(shot, 'unpainted')})")
+
+    def unpainted(shot):
+        background = shot.raw(0, 0)
+        if background == BLACK:
+            return "the window's corner is black"
+        for y in range(0, shot.height, 3):
+            for x in range(0, shot.width, 3):
+                if not (x0 <= x < x1 and y0 <= y < y1) and shot.raw(x, y) != background:
+                    return f"pixel {x},{y} beside the form is {shot.raw(x, y)}, not the background {background}"
+        return None
+    last = {}
+
+    def painted():
+        last["shot"] = p.s.grab()
+        last["fault"] = unpainted(last["shot"])
+        return last["fault"] is None
+    try:
+        wait_for("the window painted around the form", painted, timeout=WAIT_SHORT)
+    except Failure:
+        raise Failure(f"{last['fault']} ({p.s.keep(last['shot'], 'unpainted')})")
 
 
 def plays_at_any_size(p, at_least=2):

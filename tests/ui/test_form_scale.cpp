@@ -293,6 +293,23 @@ private slots:
         QCOMPARE(int(shown.form.CurrentGame().Board()[4][3]), Green);
     }
 
+    // F11 toggles full screen and Escape leaves it; at other times Escape
+    // leaves the window as it is.
+    void theFullScreenKeyAndEscape()
+    {
+        Shown shown;
+        shown.board->setFocus();
+        QTest::keyClick(shown.board, Qt::Key_Escape);
+        QVERIFY(!shown.form.isFullScreen());
+        QTest::keyClick(shown.board, Qt::Key_F11);
+        QVERIFY(shown.form.isFullScreen());
+        QTest::keyClick(shown.board, Qt::Key_Escape);
+        QVERIFY(!shown.form.isFullScreen());
+        QTest::keyClick(shown.board, Qt::Key_F11);
+        QTest::keyClick(shown.board, Qt::Key_F11);
+        QVERIFY(!shown.form.isFullScreen());
+    }
+
     // A screen reader's table has the scaled cells' extents, and the cell
     // under a point is the one drawn there.
     void theTableHasTheScaledExtents_data() { Scales(); }
