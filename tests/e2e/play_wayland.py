@@ -15,6 +15,8 @@ Each game checks, on the compositor's own picture:
     a legal cell of the game window plays nothing;
   - after that click on the game window, Return still closes the notice;
   - the board after every move, against a model of the game;
+  - a move by keys alone: Ctrl+N, the cursor shown and moved by the
+    arrows, Return;
   - Ctrl+Q ends the program with status 0.
 A run plays the pass game several times over in one wixa, starting each
 game anew: an activation that goes wrong after a notice once in twenty
@@ -197,7 +199,8 @@ class Game:
 
 # What the board picture may show under no notice: background, watermark,
 # grid, discs, markers and the keyboard cursor.
-BOARD_COLOURS = {(0, 0, 255), (0, 0, 128), (0, 0, 0), (0, 255, 0), (255, 255, 255), (255, 255, 0)}
+YELLOW = (255, 255, 0)  # the keyboard cursor
+BOARD_COLOURS = {(0, 0, 255), (0, 0, 128), (0, 0, 0), (0, 255, 0), (255, 255, 255), YELLOW}
 
 
 def box_of(shot, hit, area, step=1):
@@ -312,6 +315,32 @@ def pass_game(game, desktop, number):
     return placed
 
 
+def keyboard_game(game):
+    """A move by keys alone: Ctrl+N starts a game and gives the board the
+    focus, the cursor's yellow frame shows on its cell and follows the
+    arrows, and Return plays there."""
+    s = game.s
+
+    def cursor_on(column, row):
+        shot = s.grab()
+        x, y = game.board
+        return shot.raw(x + 50 * column + 4, y + 50 * row + 26) == YELLOW
+
+    s.key("ctrl+n")
+    game.model.start()
+    game.expect_board("Ctrl+N")
+    try:
+        wait_for("the keyboard cursor on a1", lambda: cursor_on(0, 0), timeout=5)
+        s.key(*["Right"] * 5, *["Down"] * 3)
+        wait_for("the keyboard cursor on f4", lambda: cursor_on(5, 3), timeout=5)
+    except Failure as failure:
+        raise Failure(f"{failure} ({s.keep(s.grab(), 'no-cursor')})")
+    s.key("Return")
+    game.model.play(5, 3)
+    game.expect_board("Return on f4")
+    log("  by keys: Ctrl+N showed the cursor, the arrows moved it, Return played f4")
+
+
 def inside(point, box):
     x, y, w, h = box
     return x <= point[0] < x + w and y <= point[1] < y + h
@@ -376,6 +405,7 @@ def run(wixa, out, compositor, games, qt_version):
                 misplaced.add(problem.split(" at ")[0])
                 log(f"  game {number}: {problem}")
         log(f"  {games} pass games played; Return closed every notice after a click on the game window")
+        keyboard_game(game)
         s.key("ctrl+q")
         expect_exit(game.process, "Ctrl+Q")
         log("  Ctrl+Q: wixa exited with status 0")
