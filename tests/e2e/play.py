@@ -2,8 +2,8 @@
 """Plays the real wixa executable in a private X server, the way a person does.
 
 Each scenario starts its own Xvfb, bare or under a window manager (openbox,
-GNOME's mutter or KDE's KWin), at a Qt scale factor of 1 or more; launches
-wixa on it,
+GNOME's mutter, KDE's KWin or the tiling i3), at a Qt scale factor of 1 or
+more; launches wixa on it,
 clicks the Start button and board cells with the pointer, looks at the board
 in screenshots of the window, reads the text fields through the clipboard
 (click, Ctrl+A, Ctrl+C), answers the pass notice by clicking its OK button
@@ -12,8 +12,11 @@ and finally closes the game with its Close button, expecting exit status 0.
 What the board must show after every step comes from a small model of the
 game kept here, independent of the program's own code; the scenarios add
 the facts known from games worked out by hand (counts, results, markers).
+Some scenarios give the window another size (maximised, full screen,
+tiled): the harness then reads the form's scale and corner off the window
+and plays the board where wixa draws it.
 
-    play.py --wixa PATH --out DIR [--wm openbox|mutter|kwin] [--scale S] SCENARIO...
+    play.py --wixa PATH --out DIR [--wm openbox|mutter|kwin|i3] [--scale S] [--screen WxH] SCENARIO...
                                                 run scenarios (all by default)
     play.py --wixa PATH --update-docs           refresh docs/screenshot.png
 
