@@ -159,18 +159,17 @@ void BoardCanvas::PaintSideEllipse(int side, int left, int top, int right, int b
     penWidth_ = ShapePenWidth;
     penColor_ = colours.pen;
     brushColor_ = colours.brush;
-    QPainter painter(&image_);
     if (ratio_ == 1.0) {
+        QPainter painter(&image_);
         Ellipse(painter, left, top, right, bottom);
         return;
     }
     const QSize size(D(right) - D(left), D(bottom) - D(top));
     const Sprite& sprite = EllipseSprite(side, size);
     if (sprite.rows.empty()) {
-        painter.drawImage(D(left), D(top), sprite.image);
+        QPainter(&image_).drawImage(D(left), D(top), sprite.image);
         return;
     }
-    painter.end();
     CopySprite(sprite, QPoint(D(left), D(top)));
 }
 
@@ -204,11 +203,7 @@ const BoardCanvas::Sprite& BoardCanvas::EllipseSprite(int side, QSize size)
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        const int penWidth = std::max(1, qRound(penWidth_ * ratio_));
-        painter.setPen(QPen(penColor_, penWidth));
-        painter.setBrush(brushColor_);
-        const qreal inset = penWidth / 2.0;
-        painter.drawEllipse(QRectF(inset, inset, size.width() - penWidth, size.height() - penWidth));
+        EllipseIn(painter, image.rect());
     }
     std::vector<std::pair<int, int>> rows;
     for (int y = 0; y < image.height(); ++y) {
@@ -255,6 +250,12 @@ void BoardCanvas::Line(QPainter& painter, QPoint from, QPoint to) const
 
 void BoardCanvas::Ellipse(QPainter& painter, int left, int top, int right, int bottom) const
 {
+    EllipseIn(painter, QRect(QPoint(D(left), D(top)), QPoint(D(right) - 1, D(bottom) - 1)));
+}
+
+// The ellipse filling a box of device pixels.
+void BoardCanvas::EllipseIn(QPainter& painter, const QRect& box) const
+{
     // The outline keeps its design width in device pixels, at least one.
     const int penWidth = std::max(1, qRound(penWidth_ * ratio_));
     painter.setPen(QPen(penColor_, penWidth));
@@ -262,8 +263,7 @@ void BoardCanvas::Ellipse(QPainter& painter, int left, int top, int right, int b
     // The pen is centred on the path, so the path runs half a pen width
     // inside the box; the outline's outer edge then meets the box exactly.
     const qreal inset = penWidth / 2.0;
-    painter.drawEllipse(
-        QRectF(D(left) + inset, D(top) + inset, D(right) - D(left) - penWidth, D(bottom) - D(top) - penWidth));
+    painter.drawEllipse(QRectF(box.left() + inset, box.top() + inset, box.width() - penWidth, box.height() - penWidth));
 }
 
 void BoardCanvas::TextOut(QPainter& painter, QPoint topLeft, const QString& text, Box box) const

@@ -62,6 +62,7 @@ private:
     void FillRect(QPainter& painter, int left, int top, int right, int bottom) const;
     void Line(QPainter& painter, QPoint from, QPoint to) const;
     void Ellipse(QPainter& painter, int left, int top, int right, int bottom) const;
+    void EllipseIn(QPainter& painter, const QRect& box) const;
     enum Box { OpaqueBox, NoBox };
     void TextOut(QPainter& painter, QPoint topLeft, const QString& text, Box box = OpaqueBox) const;
     int D(int edge) const;

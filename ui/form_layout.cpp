@@ -90,13 +90,13 @@ void FormLayout::Apply()
         QWidget* widget = placed.widget;
         if (!widget)
             continue;
+        if (placed.fontPixels > 0)
+            widget->setFont(JapaneseFont(std::max(1, qRound(placed.fontPixels * scale_))));
         switch (placed.kind) {
         case Kind::Control:
-            widget->setFont(JapaneseFont(std::max(1, qRound(placed.fontPixels * scale_))));
             widget->setGeometry(Scaled(placed.designed));
             break;
         case Kind::Label:
-            widget->setFont(JapaneseFont(std::max(1, qRound(placed.fontPixels * scale_))));
             widget->move(Scaled(placed.designed).topLeft());
             widget->adjustSize();
             break;

@@ -25,6 +25,7 @@ WindowPlacement::WindowPlacement(QWidget* window) : QObject(window), window_(win
 {
     // Without a frame reported yet the client area takes the whole outer
     // size; the frame is trimmed off once the window system tells it.
+    designed_ = FormOuterSize;
     Place(QMargins());
     window->installEventFilter(this);
 }
@@ -69,7 +70,6 @@ void WindowPlacement::Place(const QMargins& frame, QSize smallest)
         }
     }
     // move() places the frame's corner, resize() sizes the client area.
-    SetDesignedClientSize(FormOuterSize.shrunkBy(frame).expandedTo(smallest));
     asked_ = outer.size().shrunkBy(frame).expandedTo(smallest);
     window_->move(outer.topLeft());
     window_->resize(asked_);
@@ -123,9 +123,8 @@ void WindowPlacement::FitToFrameOnce()
         // controls with their margins.
         smallest = SmallestDecoratedClient;
     }
-    if (sizedByManager_)
-        SetDesignedClientSize(FormOuterSize.shrunkBy(frame).expandedTo(smallest));
-    else
+    SetDesignedClientSize(FormOuterSize.shrunkBy(frame).expandedTo(smallest));
+    if (!sizedByManager_)
         Place(frame, smallest);
 }
 
