@@ -3,11 +3,12 @@
 
 Each scenario starts its own Xvfb, bare or under a window manager (openbox,
 GNOME's mutter, KDE's KWin or the tiling i3), at a Qt scale factor of 1 or
-more; launches wixa on it,
-clicks the Start button and board cells with the pointer, looks at the board
-in screenshots of the window, reads the text fields through the clipboard
-(click, Ctrl+A, Ctrl+C), answers the pass notice by clicking its OK button
-and finally closes the game with its Close button, expecting exit status 0.
+more, or instead the tiling Wayland compositor sway, headless; launches wixa
+on it, clicks the Start button and board cells with the pointer, looks at
+the board in screenshots of the window, reads the text fields through the
+clipboard (click, Ctrl+A, Ctrl+C), answers the pass notice by clicking its
+OK button and finally closes the game with its Close button, expecting exit
+status 0.
 
 What the board must show after every step comes from a small model of the
 game kept here, independent of the program's own code; the scenarios add
@@ -16,13 +17,13 @@ Some scenarios give the window another size (maximised, full screen,
 tiled): the harness then reads the form's scale and corner off the window
 and plays the board where wixa draws it.
 
-    play.py --wixa PATH --out DIR [--wm openbox|mutter|kwin|i3] [--scale S] [--screen WxH] SCENARIO...
+    play.py --wixa PATH --out DIR [--wm openbox|mutter|kwin|i3|sway] [--scale S] [--screen WxH] SCENARIO...
                                                 run scenarios (all by default)
     play.py --wixa PATH --update-docs           refresh docs/screenshot.png
 
 Needs Xvfb, xdotool, xclip, xprop, xwininfo, ImageMagick's import and, for
---wm, that window manager; Debian's python3 with psutil. The servers come
-from the harness package beside it.
+--wm, that window manager (sway: with grim, wtype and wl-clipboard); Debian's
+python3 with psutil. The servers come from the harness package beside it.
 """
 
 import argparse
@@ -41,6 +42,7 @@ from harness.model import legal_moves
 from harness.player import Player
 from harness.processes import WAIT, Failure, wait_for
 from harness.screenshots import classify, seen_board
+from harness.sway import SwaySession
 from harness.x11 import Session, log
 
 REPO = Path(__file__).resolve().parents[2]
@@ -373,7 +375,11 @@ def run(wixa, out, name, wm=None, scale=1.0, screen=None):
     variant = "".join([f"-{wm}" if wm else "", f"-x{scale:g}" if scale != 1 else "",
                        "-on-{}x{}".format(*screen) if screen else ""])
     log(f"== {name}{variant}")
-    with Session(wixa, out, name + variant, wm=wm, scale=scale, screen=screen) as session:
+    if wm == "sway":
+        session = SwaySession(wixa, out, name + variant)
+    else:
+        session = Session(wixa, out, name + variant, wm=wm, scale=scale, screen=screen)
+    with session:
         session.launch()
         SCENARIOS[name](Player(session))
     log(f"== {name}{variant}: passed")
@@ -385,7 +391,8 @@ def main():
     parser.add_argument("--out", help="folder for screenshots and logs (default: a temporary one)")
     parser.add_argument("--update-docs", action="store_true",
                         help="play the marker game and copy its window screenshot to docs/screenshot.png")
-    parser.add_argument("--wm", choices=servers.X11, help="a window manager to run on the X server")
+    parser.add_argument("--wm", choices=servers.X11 + ("sway",),
+                        help="a window manager to run on the X server, or sway: a headless Wayland compositor instead")
     parser.add_argument("--scale", type=float, default=1.0, help="QT_SCALE_FACTOR for wixa (default 1)")
     parser.add_argument("--screen", help="the X screen's size, WIDTHxHEIGHT (default: room for the window)")
     parser.add_argument("scenarios", nargs="*", metavar="SCENARIO", help=", ".join(SCENARIOS))

@@ -203,7 +203,7 @@ class Player:
     # --- by keyboard alone
 
     def key(self, *names):
-        self.s.run("xdotool", "key", "--delay", "30", *names)
+        self.s.key(*names)
 
     def key_start(self):
         """New, the platform's key for スタート, which also gives the board the focus."""

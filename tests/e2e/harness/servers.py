@@ -27,8 +27,8 @@ from .processes import WAIT, Failure, Stoppable, die_with_parent, kill_children,
 
 # The names the window managers give themselves on the supporting window.
 WM_NAMES = {"mutter": "Mutter", "kwin": "KWin", "openbox": "Openbox", "i3": "i3"}
-# Those that size every window themselves.
-TILING = ("i3",)
+# Those that size every window themselves: i3 on X, sway on Wayland (harness.sway).
+TILING = ("i3", "sway")
 WAYLAND = ("mutter-wayland", "kwin-wayland")
 X11 = tuple(WM_NAMES)
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"

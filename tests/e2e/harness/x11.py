@@ -255,6 +255,9 @@ class Session:
         x, y = self.board_point(column, row)
         self.run("xdotool", "mousemove", str(x), str(y))
 
+    def key(self, *names):
+        self.run("xdotool", "key", "--delay", "30", *names)
+
     def read_field(self, rect):
         """The text of an edit field, copied out through the clipboard."""
         # Reap the clipboard owners of earlier reads: each left when wixa took over.
