@@ -22,10 +22,18 @@ A run plays the pass game several times over in one wixa, starting each
 game anew: an activation that goes wrong after a notice once in twenty
 cannot hide.
 
-    play_wayland.py --wixa PATH --out DIR --compositor mutter-wayland|kwin-wayland [--games N]
+With --maximised the window is maximised by the compositor's own means
+instead (KDE's title bar double-clicked, GNOME's Super+Up), restored to its
+designed picture pixel for pixel, and maximised again, where the grown form
+is played: a square board at least twice its design, a row of pure black
+and blue, the hover text following the pointer, a click on a grid line
+that plays nothing, f4 by mouse, then the move by keys.
+
+    play_wayland.py --wixa PATH --out DIR --compositor mutter-wayland|kwin-wayland [--games N | --maximised]
 """
 
 import argparse
+import math
 import os
 import re
 import signal
@@ -37,7 +45,7 @@ from pathlib import Path
 from harness import servers
 from harness.games import GREEN_PASSES
 from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, wait_for
-from harness.form import BOARD, BOARD_BACKGROUND, WHITE_SIDE
+from harness.form import BOARD, BOARD_BACKGROUND, TURN_FIELD, WHITE_SIDE, half_up
 from harness.model import Model, legal_moves
 from harness.screenshots import Shot, parse_ppm, seen_board, wait_for_board
 
@@ -80,6 +88,9 @@ class Screen:
         path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
         shot.save_png(path)
         return path
+
+    def move(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y))
 
     def click(self, x, y, park=True):
         # The compositor draws the pointer into its output: park it in the
@@ -133,8 +144,7 @@ class Game:
         def found():
             self.alive()
             return find_board(self.s.grab())
-        self.board = wait_for("the wixa window on the compositor's output", found)
-        self.origin = (self.board[0] - BOARD[0], self.board[1] - BOARD[1])
+        self.place(wait_for("the wixa window on the compositor's output", found), 1)
         # The form paints its last controls a moment after the board.
         time.sleep(0.5)
         shot = self.s.grab()
@@ -142,23 +152,33 @@ class Game:
         self.outer = changed_box(desktop, shot)
         return self.outer
 
+    def place(self, board, k):
+        """Where the form is drawn: the board's top left on the output, and
+        the form's scale k, which wixa lays the whole form out at."""
+        self.board, self.k = board, k
+        self.origin = tuple(b - half_up(d * k) for b, d in zip(board, BOARD))
+
     def at(self, x, y):
-        return self.origin[0] + x, self.origin[1] + y
+        """The output's pixel in the middle of a design pixel of the form."""
+        return tuple(o + int((v + 0.5) * self.k) for o, v in zip(self.origin, (x, y)))
+
+    def on_board(self, x, y):
+        """The output's pixel in the middle of a design pixel of the board."""
+        return tuple(b + int((v + 0.5) * self.k) for b, v in zip(self.board, (x, y)))
 
     def click_form(self, x, y):
         self.s.click(*self.at(x, y))
 
     def cell_point(self, column, row):
-        return self.at(BOARD[0] + 50 * column + 26, BOARD[1] + 50 * row + 26)
+        return self.on_board(50 * column + 26, 50 * row + 26)
 
     def click_cell(self, column, row, park=True):
         self.s.click(*self.cell_point(column, row), park=park)
 
     def board_seen(self, shot):
-        x, y = self.origin
-        # classify() reads the board's design pixels: shift to its origin.
+        # classify() reads the board's design pixels, wherever they are drawn.
         view = Shot(shot.width, shot.height, shot.pixels)
-        view.on_board = lambda bx, by: shot.raw(x + BOARD[0] + bx, y + BOARD[1] + by)
+        view.on_board = lambda bx, by: shot.raw(*self.on_board(bx, by))
         return seen_board(view)
 
     def expect_board(self, what):
@@ -200,7 +220,8 @@ class Game:
 # What the board picture may show under no notice: background, watermark,
 # grid, discs, markers and the keyboard cursor.
 YELLOW = (255, 255, 0)  # the keyboard cursor
-BOARD_COLOURS = {(0, 0, 255), (0, 0, 128), (0, 0, 0), (0, 255, 0), (255, 255, 255), YELLOW}
+BLACK, BLUE = (0, 0, 0), (0, 0, 255)
+BOARD_COLOURS = {BLUE, (0, 0, 128), BLACK, (0, 255, 0), (255, 255, 255), YELLOW}
 
 
 def box_of(shot, hit, area, step=1):
@@ -322,9 +343,7 @@ def keyboard_game(game):
     s = game.s
 
     def cursor_on(column, row):
-        shot = s.grab()
-        x, y = game.board
-        return shot.raw(x + 50 * column + 4, y + 50 * row + 26) == YELLOW
+        return s.grab().raw(*game.on_board(50 * column + 4, 50 * row + 26)) == YELLOW
 
     s.key("ctrl+n")
     game.model.start()
@@ -339,6 +358,151 @@ def keyboard_game(game):
     game.model.play(5, 3)
     game.expect_board("Return on f4")
     log("  by keys: Ctrl+N showed the cursor, the arrows moved it, Return played f4")
+
+
+# ---------------------------------------------------------------- maximised
+
+def find_any_board(shot):
+    """The board at whatever scale it is drawn, or None: its black border's
+    top left and size, read across the output's middle row (which a board
+    filling the window crosses) and down a column of its third cells,
+    clear of the lines and of every control above it."""
+    y = shot.height // 2
+    black = [x for x in range(shot.width) if shot.raw(x, y) == BLACK]
+    if not black:
+        return None
+    left, width = black[0], black[-1] - black[0] + 1
+    x = left + int(110 * width / 403)
+    top = next((y for y in range(shot.height) if shot.raw(x, y) == BLACK), None)
+    if top is None:
+        return None
+    bottom = top
+    while bottom + 1 < shot.height and shot.raw(x, bottom + 1) in BOARD_COLOURS:
+        bottom += 1
+    return (left, top), (width, bottom - top + 1)
+
+
+def expect_big_board(game, what, at_least=2):
+    """Waits for a square board at least `at_least` times its design
+    across; places the game's view on it: the board's side is ceil(403 k)."""
+    last = {}
+
+    def big():
+        last["shot"] = game.s.grab()
+        found = find_any_board(last["shot"])
+        last["found"] = found
+        if not found:
+            return False
+        (width, height) = found[1]
+        return abs(width - height) <= 1 and width >= at_least * 403 and found
+    try:
+        corner, (width, height) = wait_for(f"a square board {what}", big, timeout=WAIT / 2)
+    except Failure:
+        raise Failure(f"{what}, the board is {last['found']}, expected square and at least {at_least} x 403 "
+                      f"({game.s.keep(last['shot'], 'board-size')})")
+    game.place(corner, (width - 0.5) / 403)
+    log(f"  {what}: board {width} x {height} at {corner}, scale {game.k:.3f}")
+    return last["shot"]
+
+
+def expect_pure_row(game, shot):
+    """A row through the first cells holds only black and blue: the nine
+    lines and the eight cells between them, no blended pixel."""
+    x0, y = game.board[0], game.on_board(0, 25)[1]
+    row = [shot.raw(x, y) for x in range(x0, x0 + math.ceil(403 * game.k))]
+    runs = [colour for i, colour in enumerate(row) if i == 0 or row[i - 1] != colour]
+    if set(row) != {BLACK, BLUE} or runs != [BLACK, BLUE] * 8 + [BLACK]:
+        others = sorted(set(row) - {BLACK, BLUE})
+        raise Failure(f"a row across the board holds {len(runs)} runs and the colours {others} besides black "
+                      f"and blue ({game.s.keep(shot, 'row')})")
+
+
+def turn_field(game):
+    """The turn field's inside as drawn: the hover text shows there."""
+    x, y, w, h = TURN_FIELD
+    (x0, y0), (x1, y1) = game.at(x + 3, y + 3), game.at(x + w - 4, y + h - 4)
+    shot = game.s.grab()
+    return b"".join(shot.pixels[3 * (row * shot.width + x0):3 * (row * shot.width + x1)] for row in range(y0, y1))
+
+
+def expect_hover_follows(game):
+    """The hover text follows the pointer through the scale: a cell green
+    cannot play shows one text, f4 (one disc to turn) another, and back on
+    a cell it cannot play the first text again."""
+    s = game.s
+    s.move(*game.cell_point(0, 0))
+    time.sleep(0.3)
+    nothing = turn_field(game)
+    s.move(*game.cell_point(5, 3))
+    wait_for("the hover text for f4", lambda: turn_field(game) != nothing, timeout=5)
+    s.move(*game.cell_point(7, 7))
+    wait_for("the hover text for h8, as for a1", lambda: turn_field(game) == nothing, timeout=5)
+    s.move(*PARKED)  # off the board: the compositor draws the pointer into its output
+
+
+def maximise(game, compositor, on):
+    """The compositor's own way: KDE's title bar double-clicked, GNOME's
+    Super+Up to maximise and Super+Down to restore."""
+    s = game.s
+    if compositor == "kwin-wayland":
+        x, y = game.outer[:2]
+        s.run("xdotool", "mousemove", str(x + 60), str(y + 12), "click", "--repeat", "2", "--delay", "80", "1")
+        s.run("xdotool", "mousemove", *PARKED)
+    else:
+        s.key("super+Up" if on else "super+Down")
+        # After its key binding nested mutter holds back the pointer's
+        # motion until a button comes, then hands that button to wherever
+        # the pointer rested before (seen in the protocol log: a click on
+        # スタート arrived at the parked corner, its motion after it). A
+        # click where the pointer rests lets the motion through: on the
+        # desktop, or maximised, in the margin beside the form, where a
+        # click does nothing.
+        time.sleep(0.5)
+        s.run("xdotool", "click", "1")
+
+
+def maximised_game(game, compositor, desktop):
+    """Maximised by the compositor, the whole form grows and plays: a
+    square board at least twice its design, pure lines, hover, dead bands
+    and a move by mouse (the keyboard game follows, at the same size).
+    Restored, the window is its designed picture again, pixel for pixel."""
+    s = game.s
+    designed = s.grab()
+    outer, k1_board = game.outer, game.board
+    maximise(game, compositor, True)
+    expect_big_board(game, "maximised")
+    game.outer = (0, 0, *OUTPUT)
+    maximise(game, compositor, False)
+
+    def restored():
+        shot = s.grab()
+        return find_board(shot) == k1_board and crop(shot, outer) == crop(designed, outer)
+    try:
+        wait_for("the designed picture, restored", restored, timeout=WAIT / 2)
+    except Failure:
+        raise Failure(f"restored, the window differs from its designed picture "
+                      f"({s.keep(designed, 'designed')}, {s.keep(s.grab(), 'restored')})")
+    log("  restored: the designed picture, pixel for pixel")
+    game.place(k1_board, 1)
+    game.outer = outer
+    maximise(game, compositor, True)
+    expect_big_board(game, "maximised again")
+    game.start()
+    expect_pure_row(game, s.grab())
+    expect_hover_follows(game)
+    log("  the hover text follows the pointer")
+    s.click(*game.on_board(50 * 5 + 1, 50 * 3 + 26))  # on the grid line left of f4
+    time.sleep(0.5)
+    if game.board_seen(s.grab()) != game.model.picture():
+        raise Failure(f"a click on the grid line left of f4 changed the board ({s.keep(s.grab(), 'line-click')})")
+    game.play(5, 3)  # f4 turns e4
+    log("  a click on a grid line played nothing; f4 by mouse turned e4")
+    s.keep(s.grab(), "maximised")
+
+
+def crop(shot, box):
+    x, y, w, h = box
+    return b"".join(shot.pixels[3 * (row * shot.width + x):3 * (row * shot.width + x + w)] for row in range(y, y + h))
 
 
 def inside(point, box):
@@ -376,8 +540,8 @@ def client_can_place(compositor, qt_version):
                    "place, and mutter puts the notice where a new window goes")
 
 
-def run(wixa, out, compositor, games, qt_version):
-    name = compositor
+def run(wixa, out, compositor, games, qt_version, maximised=False):
+    name = compositor + ("-maximised" if maximised else "")
     for old in out.glob(f"{name}-*"):
         old.unlink()
     running = []
@@ -399,12 +563,16 @@ def run(wixa, out, compositor, games, qt_version):
         check_window(game, compositor)
         check_decoration(game, compositor, qt_version)
         misplaced = set()
+        if maximised:
+            maximised_game(game, compositor, desktop)
+            games = 0
         for number in range(1, games + 1):
             problem = pass_game(game, desktop, number)
             if problem:
                 misplaced.add(problem.split(" at ")[0])
                 log(f"  game {number}: {problem}")
-        log(f"  {games} pass games played; Return closed every notice after a click on the game window")
+        if games:
+            log(f"  {games} pass games played; Return closed every notice after a click on the game window")
         keyboard_game(game)
         s.key("ctrl+q")
         expect_exit(game.process, "Ctrl+Q")
@@ -420,6 +588,8 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--compositor", required=True, choices=servers.WAYLAND)
     parser.add_argument("--games", type=int, default=20)
+    parser.add_argument("--maximised", action="store_true",
+                        help="instead of the pass games, the window maximised, restored and maximised again")
     parser.add_argument("--qt-version", required=True, help="the Qt wixa was built with")
     args = parser.parse_args()
     for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -428,7 +598,8 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     log(f"== {args.compositor}")
     try:
-        misplaced = run(os.path.abspath(args.wixa), out, args.compositor, args.games, args.qt_version)
+        misplaced = run(os.path.abspath(args.wixa), out, args.compositor, args.games, args.qt_version,
+                        args.maximised)
     except Failure as failure:
         log(f"FAILED: {failure}\nscreenshots and logs in {out}")
         return 1
