@@ -2,21 +2,24 @@
 """Plays wixa by ear with the real Orca screen reader, as a blind player
 does, and checks what Orca said.
 
-Everything runs privately and in the usual order: a session bus, the
-accessibility bus, Xvfb with openbox, speech-dispatcher with a null audio
+Everything runs privately and in a desktop session's order: a session bus,
+Xvfb, the accessibility bus, openbox, speech-dispatcher with a null audio
 sink, Orca, and only then wixa (Qt turns its accessibility on because a
 screen reader is running). The game is played with keys alone through
 xdotool: スタート has the focus at start, Ctrl+N gives the board the focus,
 the arrows move the cursor and Return plays. Orca's debug log, written
 line by line, is the record of what it spoke: every check reads it.
+Last, with the window maximised, the pointer rests on cells of the grown
+board, and Orca's mouse review must find and read the cell drawn there.
 
     play_by_ear.py --wixa PATH --out DIR
 
 Needs orca, speech-dispatcher with espeak-ng, at-spi2-core, dbus, Xvfb,
-openbox, xdotool and xprop.
+openbox, xdotool, xprop and wmctrl.
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -28,8 +31,11 @@ from pathlib import Path
 
 from harness import servers
 from harness.games import GREEN_PASSES, WHITE_WIPED_OUT
+from harness.form import DESIGNED_OUTER, FormView
 from harness.processes import WAIT, Failure, exit_on_signals, spawn, stop, wait_for
 SILENCE = 1.5  # seconds without new speech that end an utterance
+SCREEN = (1920, 1080)
+PARKED = (SCREEN[0] - 1, SCREEN[1] - 1)
 INSIDE = "WIXA_INSIDE_ORCA_SESSION"
 
 # Orca's own entry point with every text file it writes line-buffered: its
@@ -85,9 +91,20 @@ class Orca:
         env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(home / ".config"),
                    XDG_DATA_HOME=str(home / ".local/share"), XDG_CACHE_HOME=str(home / ".cache"),
                    GSETTINGS_BACKEND="memory", LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        # Mouse review on, as a player who also points at the board turns it
+        # on: Orca then reads what lies under the pointer.
+        settings = home / ".local/share/orca/user-settings.conf"
+        settings.parent.mkdir(parents=True)
+        settings.write_text(json.dumps({
+            "general": {"enableMouseReview": True}, "pronunciations": {}, "keybindings": {},
+            "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {},
+                                     "enableMouseReview": True}}}))
         logs = open(self.out / "orca-stack.log", "w")
+        # The display first, as a desktop session starts it: the bus starts
+        # the accessibility registry with the display it was given, and
+        # only there can the registry follow the pointer for mouse review.
+        env = servers.start_xvfb(self.servers, logs, SCREEN, env=env)
         servers.start_accessibility_bus(env, logs, self.servers)
-        env = servers.start_xvfb(self.servers, logs, env=env)
         env = servers.start_window_manager("openbox", env, logs, self.servers)
         self.env = env
 
@@ -108,9 +125,12 @@ class Orca:
                    open(self.out / "orca.log", "w"), env, cwd=scratch)
         wait_for("Orca to start", lambda: "Screen reader on." in " ".join(self.speech()), timeout=60)
 
+        # The pointer rests off the window, as mouse review reads what it enters.
+        subprocess.run(["xdotool", "mousemove", *map(str, PARKED)], env=env, check=True)
         self.game = self.spawn([self.wixa, "-platform", "xcb"], open(self.out / "wixa.log", "w"), env)
-        wait_for("wixa's window", lambda: subprocess.run(
-            ["xdotool", "search", "--name", "WIXA"], env=env, capture_output=True).returncode == 0)
+        self.window = wait_for("wixa's window", lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "WIXA"], env=env, capture_output=True,
+            text=True).stdout.split())[0]
         self.settle()
 
     def stop(self):
@@ -147,6 +167,34 @@ class Orca:
             wait_for(f"Orca to speak after {names}",
                           lambda: any(until(line) for line in self.speech()[start:]))
         self.settle()
+
+    def point(self, x, y, until):
+        """Moves the pointer there, then waits as keys() does."""
+        start = len(self.speech())
+        subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=self.env, check=True)
+        wait_for(f"Orca to speak with the pointer at {x},{y}",
+                 lambda: any(until(line) for line in self.speech()[start:]))
+        self.settle()
+
+    def reviewed(self, at):
+        """The object Orca's mouse review last found at that point, by its log."""
+        pattern = re.compile(r"MOUSE REVIEW: Object at \(%d, %d\) is \[[^|]*\| (.*)\]$" % at)
+        found = [match.group(1) for line in self.log.read_text(errors="replace").splitlines()
+                 if (match := pattern.search(line))]
+        return found[-1] if found else ""
+
+    def client(self):
+        """The window's client area on the screen (x, y, width, height)."""
+        shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window], env=self.env,
+                               capture_output=True, text=True, check=True).stdout
+        values = dict(line.split("=", 1) for line in shell.split())
+        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def frame(self):
+        """The window manager's frame (left, right, top, bottom)."""
+        text = subprocess.run(["xprop", "-id", self.window, "_NET_FRAME_EXTENTS"], env=self.env,
+                              capture_output=True, text=True, check=True).stdout
+        return tuple(int(value) for value in text.split("=", 1)[1].split(","))
 
     def said(self):
         """What Orca has said since the last call."""
@@ -290,6 +338,8 @@ def play_by_ear(orca):
     expect_said(heard, move_spoken(GREEN, (2, 4), 1, 4, 1, WHITE))
     print(f"after reading by word, move c5: {heard}")
 
+    point_at_scaled_board(orca)
+
     orca.keys("ctrl+q")
     try:
         status = orca.game.wait(WAIT)
@@ -297,6 +347,34 @@ def play_by_ear(orca):
         raise Failure("wixa did not exit on Ctrl+Q")
     if status != 0:
         raise Failure(f"wixa exited with status {status}")
+
+
+def point_at_scaled_board(orca):
+    """Maximised, the form is drawn at about twice its design: mouse review
+    reads the cell drawn under the pointer, so the board's cells tell the
+    screen reader where they are drawn, not where the design puts them."""
+    frame = orca.frame()
+    subprocess.run(["wmctrl", "-i", "-r", orca.window, "-b", "add,maximized_vert,maximized_horz"],
+                   env=orca.env, check=True)
+    client = wait_for("the maximised window", lambda: (c := orca.client())[2] > 2 * DESIGNED_OUTER[0] and c)
+    time.sleep(0.5)  # laid out at the new size
+    view = FormView(client[2:], 1.0, frame)
+    print(f"maximised: {view}")
+    for column, row in ((5, 3), (2, 5), (7, 0)):
+        name = cell(column, row)
+        x, y = view.pointer(50 * column + 26, 50 * row + 26, on_board=True)
+        at = (client[0] + x, client[1] + y)
+        orca.said()
+        try:
+            orca.point(*at, until=lambda line: line.startswith(name + " "))
+        except Failure:
+            raise Failure(f"with the pointer on {name} as drawn, Orca said {orca.said()}")
+        # Orca reads a table cell with its whole row: the object it found
+        # under the pointer is in its log.
+        found = orca.reviewed(at)
+        if not found.startswith(name + " "):
+            raise Failure(f"with the pointer on {name} as drawn, Orca's mouse review found {found!r}")
+        print(f"pointer on {name}: Orca found {found!r} and said {orca.said()}")
 
 
 def inside(args):
