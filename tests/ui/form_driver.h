@@ -74,6 +74,8 @@ struct SeenBox {
     bool hasOk;
     bool okHasIcon;
     bool applicationModal;
+    QRect frame;  // where it showed, its frame included
+    QFont font;
 };
 
 // Answers every modal message box with OK as soon as its event loop runs,
@@ -100,7 +102,8 @@ private:
             whileOpen_();
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size(), ok != nullptr,
-                        ok && !ok->icon().isNull(), box->windowModality() == Qt::ApplicationModal});
+                        ok && !ok->icon().isNull(), box->windowModality() == Qt::ApplicationModal,
+                        box->frameGeometry(), box->font()});
         if (ok)
             ok->click();
         else

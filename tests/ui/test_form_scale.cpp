@@ -21,6 +21,7 @@
 #include "board_geometry.h"
 #include "board_image.h"
 #include "form_driver.h"
+#include "games.h"
 #include "main_form.h"
 #include "texts.h"
 
@@ -166,6 +167,42 @@ private slots:
         // The labels stand left of their fields at every scale.
         QVERIFY(shown.Find<QLabel>("Label1")->geometry().right() < shown.Find<QLineEdit>("Edit2")->x());
         QVERIFY(shown.Find<QLabel>("Label2")->geometry().right() < shown.Find<QLineEdit>("Edit3")->x());
+    }
+
+    // The pass notice is a normal message box at any scale of the form: the
+    // same size and font as at the design, centred over the game window,
+    // and like every dialog moved back onto the screen where it would stick
+    // out of it.
+    void thePassNoticeKeepsItsSizeOverAScaledForm()
+    {
+        const auto notice = [](qreal asked) {
+            Shown shown;
+            shown.ScaleTo(asked);
+            test::BoxAnswerer answerer;
+            QTest::mouseClick(shown.Find<QPushButton>("Button1"), Qt::LeftButton);
+            for (const CellPos cell : test::games::GreenPasses)
+                shown.ClickDesign(CellCentre(cell));
+            if (answerer.seen.size() != 1)
+                qFatal("expected one pass notice at scale %g, saw %zu", asked, answerer.seen.size());
+            return std::make_pair(answerer.seen.front(), shown.form.frameGeometry());
+        };
+        const auto [designed, designedWindow] = notice(1.0);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const qreal asked : {0.5, 2.0, 2.5}) {
+            const auto [seen, window] = notice(asked);
+            QCOMPARE(seen.frame.size(), designed.frame.size());
+            QCOMPARE(seen.font, designed.font);
+            QRect expected(QPoint(), seen.frame.size());
+            expected.moveCenter(window.center());
+            expected.moveLeft(qBound(screen.left(), expected.left(), screen.right() + 1 - expected.width()));
+            expected.moveTop(qBound(screen.top(), expected.top(), screen.bottom() + 1 - expected.height()));
+            QVERIFY2((seen.frame.topLeft() - expected.topLeft()).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("at %1 the notice is at %2,%3, expected %4,%5 over the window at "
+                                               "%6,%7 %8x%9")
+                                    .arg(asked).arg(seen.frame.x()).arg(seen.frame.y()).arg(expected.x())
+                                    .arg(expected.y()).arg(window.x()).arg(window.y()).arg(window.width())
+                                    .arg(window.height())));
+        }
     }
 
     // A screen that cannot hold the designed window (the offscreen screen at
