@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "board_canvas.h"
+#include "board_geometry.h"
 #include "board_picture.h"
 #include "rules.h"
 
@@ -85,6 +86,22 @@ void BM_RepaintAtNewScale(benchmark::State& state)
     state.counters["side_px"] = picture.AtRatio(ratio).width();
 }
 BENCHMARK(BM_RepaintAtNewScale)->Unit(benchmark::kMicrosecond)->Arg(137)->Arg(300)->Arg(496);
+
+// What this machine's memory allows at all: the board's device pixels at
+// that ratio filled with one colour, as the board's background is, with
+// nothing drawn. A whole repaint writes every pixel once and the discs'
+// again, so it cannot take less than this.
+void BM_FillFloor(benchmark::State& state)
+{
+    const int side = wixa::DeviceEdge(wixa::BoardSide, state.range(0) / 100.0);
+    QImage image(side, side, QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(QColor(Qt::blue));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["side_px"] = side;
+}
+BENCHMARK(BM_FillFloor)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(300)->Arg(496);
 
 }  // namespace
 
