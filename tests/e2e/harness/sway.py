@@ -24,6 +24,7 @@ from pathlib import Path
 from .form import FormView
 from .processes import WAIT, Failure, Stoppable, die_with_parent, wait_for
 from .screenshots import parse_ppm
+from .session import SessionBase
 from .wlr_pointer import VirtualPointer
 
 SCREEN = (1920, 1080)
@@ -35,7 +36,7 @@ NOBODY = 65534
 MODIFIERS = {"ctrl": "ctrl", "shift": "shift", "alt": "alt"}
 
 
-class SwaySession:
+class SwaySession(SessionBase):
     """A headless sway with wixa running on it, tiled to fill the output."""
 
     wm = "sway"
@@ -43,17 +44,13 @@ class SwaySession:
     screen = SCREEN
 
     def __init__(self, wixa, out, name, arguments=()):
-        self.wixa, self.out, self.name, self.arguments = wixa, Path(out), name, list(arguments)
-        self.running, self.processes, self.shots = [], [], 0
-        self.game = None
+        super().__init__(wixa, Path(out), name, arguments)
+        self.running = []
 
     # --- processes
 
     def __enter__(self):
-        own = re.compile(re.escape(self.name) + r"-(\d\d-.*\.png|[a-z]+\.log)")
-        for old in self.out.iterdir():
-            if own.fullmatch(old.name):
-                old.unlink(missing_ok=True)
+        self.remove_own_files()
         self.start_sway()
         return self
 
@@ -95,26 +92,14 @@ class SwaySession:
         self.pointer = VirtualPointer(runtime / "wayland-1", SCREEN)
         self.running.append(Stoppable(None, also=[self.pointer.close]))
         # The keyboard that stays: a wtype that only waits.
-        self.running.append(Stoppable(self.spawn(["wtype", "-s", "3600000"], env=self.env)))
+        self.spawn(["wtype", "-s", "3600000"], env=self.env)
         wait_for("the seat's keyboard", lambda: "keyboard" in self.run("swaymsg", "-t", "get_inputs").stdout.decode())
 
-    def spawn(self, argv, **kwargs):
-        process = subprocess.Popen(argv, preexec_fn=die_with_parent, **kwargs)
-        self.processes.append(process)
-        return process
-
     def __exit__(self, *exc):
-        for process in reversed(self.processes):
-            Stoppable(process).stop()
+        self.stop_programs()
         for part in reversed(self.running):
             part.stop()
         return False
-
-    def run(self, *argv, input=None, check=True):
-        result = subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=WAIT)
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')}")
-        return result
 
     def tree(self):
         return json.loads(self.run("swaymsg", "-t", "get_tree", "-r").stdout)
@@ -175,41 +160,13 @@ class SwaySession:
             shot.view = self.view
         return shot
 
-    def keep(self, shot, what):
-        self.shots += 1
-        path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
-        shot.save_png(path)
-        return path
-
     # --- acting
 
     def click_at(self, x, y):
         self.pointer.click(x, y)
 
-    def screen_point(self, x, y):
-        dx, dy = self.view.pointer(x, y)
-        return (self.origin[0] + dx, self.origin[1] + dy)
-
-    def board_screen_point(self, x, y):
-        dx, dy = self.view.pointer(x, y, on_board=True)
-        return (self.origin[0] + dx, self.origin[1] + dy)
-
-    def click_control(self, rect):
-        x, y, w, h = rect
-        self.click_at(*self.screen_point(x + w // 2, y + h // 2))
-
-    def board_point(self, column, row):
-        return self.board_screen_point(50 * column + 26, 50 * row + 26)
-
-    def press_board(self, x, y):
-        self.click_at(*self.board_screen_point(x, y))
-
-    def click_cell(self, column, row):
-        self.click_at(*self.board_point(column, row))
-
-    def hover_cell(self, column, row):
-        self.pointer.move(*self.board_screen_point(50 * column + 23, 50 * row + 23))
-        self.pointer.move(*self.board_point(column, row))
+    def move_to(self, x, y):
+        self.pointer.move(x, y)
 
     def key(self, *names):
         """Keys named as for xdotool ("ctrl+n", "Return"), typed by wtype."""

@@ -9,37 +9,24 @@ from pathlib import Path
 
 from . import servers
 from .form import FORM_GEOMETRY, TITLE, FormView
-from .processes import WAIT, Failure, Stoppable, die_with_parent, wait_for
+from .processes import WAIT, Failure, wait_for
 from .screenshots import parse_ppm
+from .session import SessionBase
 
 
-class Session:
+class Session(SessionBase):
     """A private X server with wixa running on it."""
 
     def __init__(self, wixa, out, name, wm=None, scale=1.0, screen=None, arguments=()):
-        self.wixa, self.out, self.name, self.arguments = wixa, Path(out), name, list(arguments)
+        super().__init__(wixa, Path(out), name, arguments)
         self.wm, self.scale = wm, scale
         # A scaled window needs room: 427 x 519 at 2 is about 854 x 1038.
         self.screen = screen or ((1024, 768) if scale == 1 else (2560, 1600))
-        self.processes = []
-        self.shots = 0
-        self.game = None
 
     # --- processes
 
-    def spawn(self, argv, **kwargs):
-        process = subprocess.Popen(argv, preexec_fn=die_with_parent, **kwargs)
-        self.processes.append(process)
-        return process
-
     def __enter__(self):
-        # This session's own files from an earlier run: not those of another
-        # variant ("dead-bands-openbox-…" also starts with "dead-bands-"),
-        # which may be running beside it.
-        own = re.compile(re.escape(self.name) + r"-(\d\d-.*\.png|[a-z]+\.log)")
-        for old in self.out.iterdir():
-            if own.fullmatch(old.name):
-                old.unlink(missing_ok=True)
+        self.remove_own_files()
         self.xvfb_log = open(self.out / f"{self.name}-xvfb.log", "wb")
         self.desktop = []
         self.env = dict(servers.start_xvfb(self.desktop, self.xvfb_log, self.screen), QT_QPA_PLATFORM="xcb")
@@ -56,17 +43,10 @@ class Session:
 
     def __exit__(self, *exc):
         # The programs first, then the desktop they ran on and its X server.
-        for process in reversed(self.processes):
-            Stoppable(process).stop()
+        self.stop_programs()
         servers.stop_all(getattr(self, "desktop", []))
         self.xvfb_log.close()
         return False
-
-    def run(self, *argv, input=None, check=True):
-        result = subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=WAIT)
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')}")
-        return result
 
     def windows(self, name):
         """wixa's visible windows of that name. mutter 44 and later draw
@@ -213,46 +193,12 @@ class Session:
             shot.view = self.view
         return shot
 
-    def keep(self, shot, what):
-        self.shots += 1
-        path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
-        shot.save_png(path)
-        return path
-
     # --- acting
 
     def click_at(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
 
-    def screen_point(self, x, y):
-        """The screen's device pixel for the pointer on a design pixel of the form."""
-        dx, dy = self.view.pointer(x, y)
-        return (self.origin[0] + dx, self.origin[1] + dy)
-
-    def board_screen_point(self, x, y):
-        """The screen's device pixel for the pointer on a design pixel of the board."""
-        dx, dy = self.view.pointer(x, y, on_board=True)
-        return (self.origin[0] + dx, self.origin[1] + dy)
-
-    def click_control(self, rect):
-        x, y, w, h = rect
-        self.click_at(*self.screen_point(x + w // 2, y + h // 2))
-
-    def board_point(self, column, row):
-        return self.board_screen_point(50 * column + 26, 50 * row + 26)
-
-    def press_board(self, x, y):
-        """A click at a design pixel of the board image."""
-        self.click_at(*self.board_screen_point(x, y))
-
-    def click_cell(self, column, row):
-        self.click_at(*self.board_point(column, row))
-
-    def hover_cell(self, column, row):
-        # Two positions inside the cell, so the last one is a real move.
-        first = self.board_screen_point(50 * column + 23, 50 * row + 23)
-        self.run("xdotool", "mousemove", str(first[0]), str(first[1]))
-        x, y = self.board_point(column, row)
+    def move_to(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y))
 
     def key(self, *names):
