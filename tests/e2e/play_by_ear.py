@@ -2,17 +2,21 @@
 """Plays wixa by ear with the real Orca screen reader, as a blind player
 does, and checks what Orca said.
 
-Everything runs privately and in a desktop session's order: a session bus,
-Xvfb, the accessibility bus, openbox, speech-dispatcher with a null audio
+Everything runs privately and in the usual order: a session bus, the
+accessibility bus, Xvfb with openbox, speech-dispatcher with a null audio
 sink, Orca, and only then wixa (Qt turns its accessibility on because a
 screen reader is running). The game is played with keys alone through
 xdotool: スタート has the focus at start, Ctrl+N gives the board the focus,
 the arrows move the cursor and Return plays. Orca's debug log, written
 line by line, is the record of what it spoke: every check reads it.
-Last, with the window maximised, the pointer rests on cells of the grown
-board, and Orca's mouse review must find and read the cell drawn there.
 
-    play_by_ear.py --wixa PATH --out DIR
+With --mouse-review Orca's mouse review is on instead, the window is
+maximised, and the pointer rests on cells of the grown board: Orca must
+find and read the cell drawn there. The display then starts before the
+accessibility bus, as in a desktop session, so the registry the bus
+starts follows the pointer.
+
+    play_by_ear.py --wixa PATH --out DIR [--mouse-review]
 
 Needs orca, speech-dispatcher with espeak-ng, at-spi2-core, dbus, Xvfb,
 openbox, xdotool, xprop and wmctrl.
@@ -68,8 +72,9 @@ def cell(column, row):
 class Orca:
     """The running stack; speech() is everything Orca has said so far."""
 
-    def __init__(self, wixa, out):
+    def __init__(self, wixa, out, mouse_review=False):
         self.wixa = wixa
+        self.mouse_review = mouse_review
         self.out = out
         self.children = []
         self.servers = []
@@ -91,20 +96,25 @@ class Orca:
         env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), XDG_CONFIG_HOME=str(home / ".config"),
                    XDG_DATA_HOME=str(home / ".local/share"), XDG_CACHE_HOME=str(home / ".cache"),
                    GSETTINGS_BACKEND="memory", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        # Mouse review on, as a player who also points at the board turns it
-        # on: Orca then reads what lies under the pointer.
-        settings = home / ".local/share/orca/user-settings.conf"
-        settings.parent.mkdir(parents=True)
-        settings.write_text(json.dumps({
-            "general": {"enableMouseReview": True}, "pronunciations": {}, "keybindings": {},
-            "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {},
-                                     "enableMouseReview": True}}}))
         logs = open(self.out / "orca-stack.log", "w")
-        # The display first, as a desktop session starts it: the bus starts
-        # the accessibility registry with the display it was given, and
-        # only there can the registry follow the pointer for mouse review.
-        env = servers.start_xvfb(self.servers, logs, SCREEN, env=env)
-        servers.start_accessibility_bus(env, logs, self.servers)
+        if self.mouse_review:
+            # Mouse review on, as a player who also points at the board
+            # turns it on: Orca then reads what lies under the pointer.
+            settings = home / ".local/share/orca/user-settings.conf"
+            settings.parent.mkdir(parents=True)
+            general = {"enableMouseReview": True}
+            settings.write_text(json.dumps({
+                "general": general, "pronunciations": {}, "keybindings": {},
+                "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {}, "keybindings": {},
+                                         **general}}}))
+            # The display first, as a desktop session starts it: the bus
+            # starts the accessibility registry with the display it was
+            # given, and only there can the registry follow the pointer.
+            env = servers.start_xvfb(self.servers, logs, SCREEN, env=env)
+            servers.start_accessibility_bus(env, logs, self.servers)
+        else:
+            servers.start_accessibility_bus(env, logs, self.servers)
+            env = servers.start_xvfb(self.servers, logs, env=env)
         env = servers.start_window_manager("openbox", env, logs, self.servers)
         self.env = env
 
@@ -176,12 +186,17 @@ class Orca:
                  lambda: any(until(line) for line in self.speech()[start:]))
         self.settle()
 
-    def reviewed(self, at):
-        """The object Orca's mouse review last found at that point, by its log."""
-        pattern = re.compile(r"MOUSE REVIEW: Object at \(%d, %d\) is \[[^|]*\| (.*)\]$" % at)
-        found = [match.group(1) for line in self.log.read_text(errors="replace").splitlines()
-                 if (match := pattern.search(line))]
+    def reviewed(self, since):
+        """The object Orca's mouse review last found, from line `since` of
+        its log on: "Object at (X, Y) is [role | name]" in Orca 43,
+        "Object in [window] at (X, Y) is [role: 'name']" in Orca 48."""
+        pattern = re.compile(r"MOUSE REVIEW: Object (?:in .* )?at \(\d+, \d+\) is \[[^]|:]*(?:\| |: ')(.*?)'?\]$")
+        lines = self.log.read_text(errors="replace").splitlines()[since:]
+        found = [match.group(1) for line in lines if (match := pattern.search(line))]
         return found[-1] if found else ""
+
+    def log_lines(self):
+        return len(self.log.read_text(errors="replace").splitlines())
 
     def client(self):
         """The window's client area on the screen (x, y, width, height)."""
@@ -337,9 +352,10 @@ def play_by_ear(orca):
     heard = p.play(2, 4)
     expect_said(heard, move_spoken(GREEN, (2, 4), 1, 4, 1, WHITE))
     print(f"after reading by word, move c5: {heard}")
+    quit_by_keys(orca)
 
-    point_at_scaled_board(orca)
 
+def quit_by_keys(orca):
     orca.keys("ctrl+q")
     try:
         status = orca.game.wait(WAIT)
@@ -352,7 +368,9 @@ def play_by_ear(orca):
 def point_at_scaled_board(orca):
     """Maximised, the form is drawn at about twice its design: mouse review
     reads the cell drawn under the pointer, so the board's cells tell the
-    screen reader where they are drawn, not where the design puts them."""
+    screen reader where they are drawn, not where the design puts them.
+    A game of its own: Orca runs in a stack where the registry follows the
+    pointer, and the game by keys keeps the stack it was proven in."""
     frame = orca.frame()
     subprocess.run(["wmctrl", "-i", "-r", orca.window, "-b", "add,maximized_vert,maximized_horz"],
                    env=orca.env, check=True)
@@ -365,25 +383,27 @@ def point_at_scaled_board(orca):
         x, y = view.pointer(50 * column + 26, 50 * row + 26, on_board=True)
         at = (client[0] + x, client[1] + y)
         orca.said()
+        since = orca.log_lines()
         try:
             orca.point(*at, until=lambda line: line.startswith(name + " "))
         except Failure:
             raise Failure(f"with the pointer on {name} as drawn, Orca said {orca.said()}")
         # Orca reads a table cell with its whole row: the object it found
         # under the pointer is in its log.
-        found = orca.reviewed(at)
+        found = orca.reviewed(since)
         if not found.startswith(name + " "):
             raise Failure(f"with the pointer on {name} as drawn, Orca's mouse review found {found!r}")
         print(f"pointer on {name}: Orca found {found!r} and said {orca.said()}")
+    quit_by_keys(orca)
 
 
 def inside(args):
     args.out.mkdir(parents=True, exist_ok=True)
-    orca = Orca(args.wixa, args.out)
+    orca = Orca(args.wixa, args.out, args.mouse_review)
     with tempfile.TemporaryDirectory(prefix="wixa-orca-") as scratch:
         try:
             orca.start(Path(scratch))
-            play_by_ear(orca)
+            (point_at_scaled_board if args.mouse_review else play_by_ear)(orca)
         except Failure as failure:
             print(f"FAILED: {failure}")
             return 1
@@ -391,7 +411,8 @@ def inside(args):
             orca.stop()
             speech = orca.speech() if hasattr(orca, "log") else []
             (args.out / "orca-speech.txt").write_text("\n".join(speech) + "\n")
-    print("Orca spoke every move, the pass and the result")
+    print("Orca read the cells drawn under the pointer" if args.mouse_review
+          else "Orca spoke every move, the pass and the result")
     return 0
 
 
@@ -399,6 +420,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--wixa", required=True, type=Path)
     parser.add_argument("--out", required=True, type=Path)
+    parser.add_argument("--mouse-review", action="store_true",
+                        help="instead of the game by keys, point at the cells of the maximised window")
     args = parser.parse_args()
     exit_on_signals()
     if os.environ.get(INSIDE):

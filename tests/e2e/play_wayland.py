@@ -54,6 +54,7 @@ SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of
 OUTPUT = (1280, 1024)
 DESIGNED = (427, 519)  # the window's outer size as designed
 TITLE_BAR = 37  # what the program leaves for a title bar the compositor draws
+FORM_SIZE = (419, 482)  # the form's controls and their margins at its design
 START = (8, 8, 75, 25)
 FORM = (239, 239, 239)
 PARKED = (str(OUTPUT[0] - 1), str(OUTPUT[1] - 1))  # the form's background (Fusion's window colour)
@@ -474,9 +475,15 @@ def maximised_game(game, compositor, desktop):
     game.outer = (0, 0, *OUTPUT)
     maximise(game, compositor, False)
 
+    # The form to the pixel; around it the frame, whose shadow (where the
+    # client draws one) lies over the desktop, which mutter redraws a shade
+    # apart once a window has moved over it.
+    form = (*game.origin, *FORM_SIZE)
+
     def restored():
         shot = s.grab()
-        return find_board(shot) == k1_board and crop(shot, outer) == crop(designed, outer)
+        return (find_board(shot) == k1_board and crop(shot, form) == crop(designed, form)
+                and changed_box(designed_window(designed, outer), designed_window(shot, outer)) is None)
     try:
         wait_for("the designed picture, restored", restored, timeout=WAIT / 2)
     except Failure:
@@ -498,6 +505,11 @@ def maximised_game(game, compositor, desktop):
     game.play(5, 3)  # f4 turns e4
     log("  a click on a grid line played nothing; f4 by mouse turned e4")
     s.keep(s.grab(), "maximised")
+
+
+def designed_window(shot, box):
+    """The part of the shot in the window's box, as a picture of its own."""
+    return Shot(box[2], box[3], crop(shot, box))
 
 
 def crop(shot, box):
