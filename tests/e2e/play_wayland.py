@@ -470,25 +470,25 @@ def maximised_game(game, compositor, desktop):
     s = game.s
     designed = s.grab()
     outer, k1_board = game.outer, game.board
-    maximise(game, compositor, True)
-    expect_big_board(game, "maximised")
-    game.outer = (0, 0, *OUTPUT)
-    maximise(game, compositor, False)
-
     # The form to the pixel; around it the frame, whose shadow (where the
     # client draws one) lies over the desktop, which mutter redraws a shade
     # apart once a window has moved over it.
     form = (*game.origin, *FORM_SIZE)
+    maximise(game, compositor, True)
+    expect_big_board(game, "maximised")
+    game.outer = (0, 0, *OUTPUT)
+    maximise(game, compositor, False)
+    last = {}
 
     def restored():
-        shot = s.grab()
+        last["shot"] = shot = s.grab()
         return (find_board(shot) == k1_board and crop(shot, form) == crop(designed, form)
                 and changed_box(designed_window(designed, outer), designed_window(shot, outer)) is None)
     try:
         wait_for("the designed picture, restored", restored, timeout=WAIT / 2)
     except Failure:
         raise Failure(f"restored, the window differs from its designed picture "
-                      f"({s.keep(designed, 'designed')}, {s.keep(s.grab(), 'restored')})")
+                      f"({s.keep(designed, 'designed')}, {s.keep(last['shot'], 'restored')})")
     log("  restored: the designed picture, pixel for pixel")
     game.place(k1_board, 1)
     game.outer = outer
