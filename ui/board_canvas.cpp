@@ -178,14 +178,20 @@ void BoardCanvas::PaintSideEllipse(int side, int left, int top, int right, int b
 void BoardCanvas::CopySprite(const Sprite& sprite, QPoint at)
 {
     const QRect inside = QRect(at, sprite.size).intersected(image_.rect());
+    // The rows by their stride, not scanLine(): that asks for a detach on
+    // every row, which costs more than a disc's short rows themselves.
+    uchar* const picture = image_.bits();
+    const qsizetype pictureStride = image_.bytesPerLine();
+    const uchar* const drawn = sprite.image.constBits();
+    const qsizetype drawnStride = sprite.image.bytesPerLine();
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         const auto [first, last] = sprite.rows[y - at.y()];
         const int from = std::max(at.x() + first, inside.left());
         const int to = std::min(at.x() + last, inside.right());
         if (from > to)
             continue;
-        const auto* source = reinterpret_cast<const QRgb*>(sprite.image.constScanLine(y - at.y())) + (from - at.x());
-        auto* target = reinterpret_cast<QRgb*>(image_.scanLine(y)) + from;
+        const auto* source = reinterpret_cast<const QRgb*>(drawn + (y - at.y()) * drawnStride) + (from - at.x());
+        auto* target = reinterpret_cast<QRgb*>(picture + y * pictureStride) + from;
         std::copy(source, source + (to - from + 1), target);
     }
 }
