@@ -374,7 +374,15 @@ def point_at_scaled_board(orca):
     frame = orca.frame()
     subprocess.run(["wmctrl", "-i", "-r", orca.window, "-b", "add,maximized_vert,maximized_horz"],
                    env=orca.env, check=True)
-    client = wait_for("the maximised window", lambda: (c := orca.client())[2] > 2 * DESIGNED_OUTER[0] and c)
+    # openbox resizes the window, then moves it: the place that stays is
+    # the maximised one.
+    last = {}
+
+    def settled():
+        now = orca.client()
+        same, last["seen"] = now == last.get("seen"), now
+        return same and now[2] > 2 * DESIGNED_OUTER[0] and now
+    client = wait_for("the maximised window", settled, interval=0.5)
     time.sleep(0.5)  # laid out at the new size
     view = FormView(client[2:], 1.0, frame)
     print(f"maximised: {view}")
