@@ -135,8 +135,9 @@ class Orca:
                    open(self.out / "orca.log", "w"), env, cwd=scratch)
         wait_for("Orca to start", lambda: "Screen reader on." in " ".join(self.speech()), timeout=60)
 
-        # The pointer rests off the window, as mouse review reads what it enters.
-        subprocess.run(["xdotool", "mousemove", *map(str, PARKED)], env=env, check=True)
+        if self.mouse_review:
+            # The pointer rests off the window, as mouse review reads what it enters.
+            subprocess.run(["xdotool", "mousemove", *map(str, PARKED)], env=env, check=True)
         self.game = self.spawn([self.wixa, "-platform", "xcb"], open(self.out / "wixa.log", "w"), env)
         self.window = wait_for("wixa's window", lambda: subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--name", "WIXA"], env=env, capture_output=True,
