@@ -173,16 +173,37 @@ def start_compositor(kind, env, log, running, size=(1280, 1024)):
     return client
 
 
+def ask_session_bus(env, destination, path, method, *args):
+    """One call on the session bus of env, its reply as dbus-send prints it."""
+    return subprocess.run(["dbus-send", "--session", f"--dest={destination}", "--print-reply", path, method,
+                           *args], env=env, capture_output=True, text=True, timeout=WAIT)
+
+
 def accessibility_bus_up(env):
-    result = subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply",
-                             "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
-                            env=env, capture_output=True, timeout=WAIT)
-    return result.returncode == 0
+    """Whether the accessibility bus answers with its address. Asked by
+    name before it owns that name, the session bus would start a bus of its
+    own, without the display; so its owner is asked for first."""
+    owned = ask_session_bus(env, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus")
+    return ("boolean true" in owned.stdout
+            and ask_session_bus(env, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress").returncode == 0)
 
 
 def start_accessibility_bus(env, log, running):
     """The accessibility bus on the session bus of env, as a desktop session
-    starts it before any program; returns once it answers."""
+    starts it before any program; returns once it answers.
+
+    The accessibility registry, started by that bus, follows the pointer
+    only on the display it was started with. So the display of env goes to
+    the bus as a desktop session hands it over: the session bus starts
+    whatever it starts with it too."""
+    display = {name: env[name] for name in ("DISPLAY", "XAUTHORITY") if name in env}
+    if display:
+        published = ask_session_bus(env, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus.UpdateActivationEnvironment",
+                                    "dict:string:string:" + ",".join(f"{k},{v}" for k, v in display.items()))
+        if published.returncode != 0:
+            raise Failure(f"the session bus refused the display: {published.stderr.strip()}")
     running.append(Stoppable(spawn([BUS_LAUNCHER, "--launch-immediately"], env, log)))
     wait_for("the accessibility bus", lambda: accessibility_bus_up(env))
 
