@@ -40,7 +40,7 @@ from harness.form import *  # noqa: the form's texts, places and colours
 from harness.games import GREEN_PASSES, WHITE_SINGLE_MOVE, WHITE_WIPED_OUT
 from harness.model import legal_moves
 from harness.player import Player
-from harness.processes import WAIT, Failure, wait_for
+from harness.processes import Failure, wait_for
 from harness.screenshots import classify, seen_board
 from harness.sway import SwaySession
 from harness.x11 import Session, log

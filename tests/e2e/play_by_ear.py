@@ -69,6 +69,20 @@ def cell(column, row):
     return f"{'abcdefgh'[column]}{row + 1}"
 
 
+def typed(names):
+    """xdotool's commands for keys named as in "ctrl+Right": a chord's key
+    pressed and released while its modifiers are held, as fingers do.
+    (xdotool's own "key ctrl+Right" lets go of Ctrl first; Orca then takes a
+    caret move that wixa reports after the release for one by Right alone.)"""
+    commands = []
+    for name in names:
+        *held, key = name.split("+")
+        commands += [part for modifier in held for part in ("keydown", modifier)]
+        commands += ["key", "--delay", "80", key]
+        commands += [part for modifier in reversed(held) for part in ("keyup", modifier)]
+    return commands
+
+
 class Orca:
     """The running stack; speech() is everything Orca has said so far."""
 
@@ -173,7 +187,7 @@ class Orca:
         `until` accepts, if given (a slow build may take a while), and has
         fallen silent."""
         start = len(self.speech())
-        subprocess.run(["xdotool", "key", "--delay", "80", *names], env=self.env, check=True)
+        subprocess.run(["xdotool", *typed(names)], env=self.env, check=True)
         if until is not None:
             wait_for(f"Orca to speak after {names}",
                           lambda: any(until(line) for line in self.speech()[start:]))
@@ -331,8 +345,7 @@ def play_by_ear(orca):
     # the caret moves, asking for the word at offsets where none starts.
     orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home")
     orca.said()
-    # Orca 43 speaks the word the caret passed over (the space, then the 7),
-    # Orca 48 the word the caret lands on (the 7, then the blank end).
+    # Orca speaks the stretch the caret passed over: the space, then the 7.
     orca.keys("ctrl+Right")
     orca.keys("ctrl+Right")
     by_word = orca.said()

@@ -48,6 +48,7 @@ from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, 
 from harness.form import BOARD, BOARD_BACKGROUND, TURN_FIELD, WHITE_SIDE, half_up
 from harness.model import Model, legal_moves
 from harness.screenshots import Shot, parse_ppm, seen_board, wait_for_board
+from harness.session import Screen
 
 WAIT = 20.0
 SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of it
@@ -67,28 +68,16 @@ def log(text):
     print(text, flush=True)
 
 
-class Screen:
+class Output(Screen):
     """The compositor's output as the player sees it, and the player's hands."""
 
     def __init__(self, env, out, name):
-        self.env, self.out, self.name, self.shots = env, out, name, 0
-
-    def run(self, *argv, check=True):
-        result = subprocess.run(argv, env=self.env, capture_output=True, timeout=WAIT)
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')}")
-        return result
+        self.env, self.out, self.name = env, out, name
 
     def grab(self):
         data = self.run("import", "-window", "root", "-crop", "{}x{}+0+0".format(*OUTPUT), "+repage",
                         "-depth", "8", "ppm:-").stdout
         return parse_ppm(data)
-
-    def keep(self, shot, what):
-        self.shots += 1
-        path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
-        shot.save_png(path)
-        return path
 
     def move(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y))
@@ -561,7 +550,7 @@ def run(wixa, out, compositor, games, qt_version, maximised=False):
         xenv = servers.start_xvfb(running, open(out / f"{name}-xvfb.log", "wb"), SCREEN)
         client = servers.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
                                            OUTPUT)
-        s = Screen(xenv, out, name)
+        s = Output(xenv, out, name)
         s.run("xdotool", "mousemove", *PARKED)
         desktop = wait_for("the compositor's output", lambda: (shot := s.grab()) and find_board(shot) is None and shot)
         time.sleep(1)

@@ -12,7 +12,26 @@ import subprocess
 from .processes import WAIT, Failure, Stoppable, die_with_parent
 
 
-class SessionBase:
+class Screen:
+    """A display's tools run on its environment `env`, and its screenshots
+    kept in `out`, numbered in turn and named after `name`."""
+
+    shots = 0
+
+    def run(self, *argv, input=None, check=True):
+        result = subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=WAIT)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def keep(self, shot, what):
+        self.shots += 1
+        path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
+        shot.save_png(path)
+        return path
+
+
+class SessionBase(Screen):
     def __init__(self, wixa, out, name, arguments=()):
         self.wixa, self.out, self.name, self.arguments = wixa, out, name, list(arguments)
         self.processes = []
@@ -38,20 +57,6 @@ class SessionBase:
     def stop_programs(self):
         for process in reversed(self.processes):
             Stoppable(process).stop()
-
-    def run(self, *argv, input=None, check=True):
-        result = subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=WAIT)
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')}")
-        return result
-
-    # --- looking
-
-    def keep(self, shot, what):
-        self.shots += 1
-        path = self.out / f"{self.name}-{self.shots:02d}-{what}.png"
-        shot.save_png(path)
-        return path
 
     # --- pointing
 

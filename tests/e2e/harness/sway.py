@@ -32,8 +32,6 @@ SCREEN = (1920, 1080)
 # compositor does not tell (Wayland never does).
 TITLE_BAR = 37
 NOBODY = 65534
-# wtype's names for the keys xdotool spells as in "ctrl+n".
-MODIFIERS = {"ctrl": "ctrl", "shift": "shift", "alt": "alt"}
 
 
 class SwaySession(SessionBase):
@@ -169,15 +167,16 @@ class SwaySession(SessionBase):
         self.pointer.move(x, y)
 
     def key(self, *names):
-        """Keys named as for xdotool ("ctrl+n", "Return"), typed by wtype."""
+        """Keys named as for xdotool ("ctrl+n", "Return"), typed by wtype,
+        which names the modifiers as xdotool does."""
         argv = ["wtype"]
         for name in names:
             *held, key = name.split("+")
             for modifier in held:
-                argv += ["-M", MODIFIERS[modifier]]
+                argv += ["-M", modifier]
             argv += ["-k", key] if len(key) > 1 else [key]
             for modifier in reversed(held):
-                argv += ["-m", MODIFIERS[modifier]]
+                argv += ["-m", modifier]
             argv += ["-d", "30"]
         self.run(*argv)
 
