@@ -35,7 +35,6 @@ class SessionBase(Screen):
     def __init__(self, wixa, out, name, arguments=()):
         self.wixa, self.out, self.name, self.arguments = wixa, out, name, list(arguments)
         self.processes = []
-        self.shots = 0
         self.game = None
 
     # --- processes
