@@ -551,8 +551,13 @@ def run(wixa, out, compositor, games, qt_version, maximised=False):
         client = servers.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
                                            OUTPUT)
         s = Output(xenv, out, name)
-        s.run("xdotool", "mousemove", *PARKED)
-        desktop = wait_for("the compositor's output", lambda: (shot := s.grab()) and find_board(shot) is None and shot)
+        wait_for("the compositor's output", s.grab)
+        # Until the pointer moves on its output, mutter draws it where it
+        # starts, nine tenths of the way across, or not at all: a desktop
+        # grabbed then holds a pointer no later picture shows. Moved over
+        # the output to its corner, the pointer is where every picture has it.
+        s.move(OUTPUT[0] // 2, OUTPUT[1] // 2)
+        s.move(*PARKED)
         time.sleep(1)
         desktop = s.grab()
 
@@ -576,7 +581,12 @@ def run(wixa, out, compositor, games, qt_version, maximised=False):
             log(f"  {games} pass games played; Return closed every notice after a click on the game window")
         keyboard_game(game)
         s.key("ctrl+q")
-        expect_exit(game.process, "Ctrl+Q")
+        try:
+            expect_exit(game.process, "Ctrl+Q")
+        except Failure as failure:
+            shot = s.grab()
+            shown = "still shows" if find_board(shot) else "no longer shows"
+            raise Failure(f"{failure}; the output {shown} the board ({s.keep(shot, 'after-ctrl-q')})")
         log("  Ctrl+Q: wixa exited with status 0")
         return misplaced
     finally:

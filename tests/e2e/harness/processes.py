@@ -6,6 +6,7 @@ import signal
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 import psutil
 
@@ -89,6 +90,22 @@ def expect_exit(process, what, timeout=WAIT):
     try:
         status = process.wait(timeout)
     except subprocess.TimeoutExpired:
-        raise Failure(f"wixa did not exit after {what}")
+        raise Failure(f"wixa did not exit after {what}; its threads: {threads(process)}")
     if status != 0:
         raise Failure(f"wixa exited with status {status} after {what}")
+
+
+def threads(process):
+    """What each thread of a running process is doing, by name, state and
+    the kernel function it waits in: tells a program that never saw a
+    key from one stuck on its way out."""
+    seen = []
+    for task in sorted(Path(f"/proc/{process.pid}/task").glob("*")):
+        try:
+            name = (task / "comm").read_text().strip()
+            state = (task / "stat").read_text().rsplit(")", 1)[1].split()[0]
+            waits = (task / "wchan").read_text().strip() or "-"
+        except OSError:
+            continue
+        seen.append(f"{name} {state} in {waits}")
+    return "; ".join(seen) or "none left"
