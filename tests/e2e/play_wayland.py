@@ -551,7 +551,6 @@ def run(wixa, out, compositor, games, qt_version, maximised=False):
         client = servers.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
                                            OUTPUT)
         s = Output(xenv, out, name)
-        wait_for("the compositor's output", s.grab)
         # Until the pointer moves on its output, mutter draws it where it
         # starts, nine tenths of the way across, or not at all: a desktop
         # grabbed then holds a pointer no later picture shows. Moved over
