@@ -3,15 +3,19 @@
 #include "application.h"
 #include "command_line.h"
 #include "main_form.h"
+#include "platform_choice.h"
 
 int main(int argc, char** argv)
 {
     // Read before the application exists, so --help and --version answer in
     // a terminal with no display, and a wrong option opens no window.
-    if (const auto answer = wixa::ReadCommandLine(wixa::ArgumentList(argc, argv))) {
+    const QStringList arguments = wixa::ArgumentList(argc, argv);
+    if (const auto answer = wixa::ReadCommandLine(arguments)) {
         wixa::Print(*answer);
         return answer->exitCode;
     }
+    // Qt settles its platform when the application object is made.
+    wixa::RequestPlatform(arguments);
 
     wixa::Application app(argc, argv);
     try {

@@ -29,7 +29,14 @@ is played: a square board at least twice its design, a row of pure black
 and blue, the hover text following the pointer, a click on a grid line
 that plays nothing, f4 by mouse, then the move by keys.
 
-    play_wayland.py --wixa PATH --out DIR --compositor mutter-wayland|kwin-wayland [--games N | --maximised]
+With --gnome-session mutter runs its Xwayland, as GNOME's own session
+does, and wixa starts as GNOME's menu starts a program, with no platform
+forced. It must print nothing, wear GNOME's title bars (mutter's frame on
+Xwayland, or Qt's GNOME style on Wayland where Qt marks dialogs), and,
+dragged off the output's centre, have every notice over it.
+
+    play_wayland.py --wixa PATH --out DIR --compositor mutter-wayland|kwin-wayland
+                    [--games N | --maximised] [--gnome-session]
 """
 
 import argparse
@@ -119,6 +126,8 @@ class Game:
 
     def __init__(self, screen, wixa, env, log_file):
         self.s = screen
+        self.env = env
+        self.centre_over_window = False  # see notice_placement
         self.process = subprocess.Popen([wixa], env=env, stdout=log_file, stderr=subprocess.STDOUT,
                                         preexec_fn=die_with_parent)
         self.model = Model()
@@ -291,6 +300,75 @@ def check_decoration(game, compositor, qt_version):
     log(f"  title bar: {'Qt ' + loaded[0] if loaded else 'drawn by the compositor'}")
 
 
+def check_gnome_title_bars(game, qt_version):
+    """In GNOME's own session the title bars are GNOME's: where Qt cannot
+    mark a dialog (before 6.8) wixa runs on the session's Xwayland, where
+    mutter frames its windows; from 6.8 on it is a Wayland client wearing
+    Qt's GNOME style. Never Qt's generic one. Read from the plugins the
+    running program loaded and, on Xwayland, from the frame mutter put on
+    the window."""
+    maps = Path(f"/proc/{game.process.pid}/maps").read_text()
+    platforms = sorted(set(re.findall(r"platforms/libq([\w-]+)\.so", maps)))
+    decorations = sorted(set(re.findall(r"wayland-decoration-client/lib(\w+)\.so", maps)))
+    if version(qt_version) >= (6, 8):
+        if platforms != ["wayland-generic"] or decorations != ["adwaita"]:
+            raise Failure(f"with Qt {qt_version} in GNOME's session wixa runs on {platforms} with the title bar "
+                          f"{decorations or 'none of Qt'}, expected Wayland with Qt's GNOME style (adwaita)")
+        log("  Wayland, title bar: Qt's GNOME style")
+        return
+    if platforms != ["xcb"] or decorations:
+        raise Failure(f"with Qt {qt_version} in GNOME's session wixa runs on {platforms} with the title bar "
+                      f"{decorations or 'none of Qt'}, expected Xwayland and mutter's frame")
+    extents = frame_extents(game)
+    if not extents or extents[2] < 20:
+        raise Failure(f"on Xwayland mutter put no title bar on the game window: frame extents {extents}")
+    log(f"  Xwayland, title bar: mutter's own (frame extents {extents})")
+
+
+def frame_extents(game):
+    """Left, right, top and bottom of the frame mutter put on wixa's X
+    window, as it tells the X server; None while it has none."""
+    def xprop(*argv):
+        return subprocess.run(["xprop", *argv], env=game.env, capture_output=True, text=True, timeout=WAIT).stdout
+    for window in re.findall(r"0x[0-9a-f]+", xprop("-root", "_NET_CLIENT_LIST")):
+        props = xprop("-id", window, "_NET_WM_PID", "_NET_FRAME_EXTENTS")
+        if re.search(rf"_NET_WM_PID\(CARDINAL\) = {game.process.pid}\b", props):
+            found = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", props)
+            return tuple(int(n) for n in found.groups()) if found else None
+    return None
+
+
+def drag_off_centre(game, desktop):
+    """Drags the game window by its title bar to the right half of the
+    output and lower down, so that a notice centred on the output instead
+    of on the game is told apart. Returns once the board is drawn there."""
+    s = game.s
+    (ox, oy, ow, oh), (bx, by) = game.outer, game.board
+    target = (OUTPUT[0] - ow - 80, OUTPUT[1] - oh - 60)
+    grip = (ox + 40, oy + 12)  # the title bar, left of any title and clear of its buttons
+    moved = (grip[0] + target[0] - ox, grip[1] + target[1] - oy)
+    steps = [(grip[0] + (moved[0] - grip[0]) * i // 8, grip[1] + (moved[1] - grip[1]) * i // 8) for i in range(1, 9)]
+    s.run("xdotool", "mousemove", *map(str, grip), "mousedown", "1",
+          *[word for x, y in steps for word in ("mousemove", str(x), str(y))], "mouseup", "1")
+    s.move(*PARKED)
+    last = {}
+
+    def there():
+        game.alive()
+        last["shot"] = shot = s.grab()
+        board = find_board(shot)
+        return board if board and abs(board[0] - (bx + target[0] - ox)) <= 8 else None
+    try:
+        board = wait_for("the game window dragged off the output's centre", there, timeout=WAIT / 2)
+    except Failure:
+        raise Failure(f"the drag by the title bar left the window where it was ({s.keep(last['shot'], 'drag')})")
+    # Measured anew: the frame's shadow shows more over some of the
+    # wallpaper than over the rest.
+    game.outer = changed_box(desktop, last["shot"])
+    game.place(board, 1)
+    log(f"  dragged by its title bar to {game.outer[:2]}")
+
+
 def pass_game(game, desktop, number):
     s = game.s
     game.start()
@@ -320,8 +398,10 @@ def pass_game(game, desktop, number):
         wait_for(f"Return to close the pass notice in game {number}",
                  lambda: game.alive() and not game.notice(s.grab(), desktop)[0], timeout=5)
     except Failure:
-        path = s.keep(s.grab(), "notice-stays")
-        raise Failure(f"Return after a click on the game window left the pass notice open ({path})")
+        shot = s.grab()
+        path = s.keep(shot, "notice-stays")
+        raise Failure(f"Return after a click on the game window left the pass notice open: "
+                      f"{game.notice(shot, desktop)} ({path})")
     game.expect_board(f"game {number}, after the pass")
     return placed
 
@@ -512,11 +592,19 @@ def inside(point, box):
 
 
 def notice_placement(game, where, beside):
-    """None when the notice is centred over the game, else what is wrong."""
+    """None when the notice is centred over the game, else what is wrong.
+    mutter centres an attached dialog on its parent by its own measure of
+    the frame, a few pixels off the drawn window's middle: in GNOME's
+    session, where the game window was dragged off the output's centre,
+    the notice's centre has to lie over the game window."""
     ox, oy, ow, oh = game.outer
     x, y, w, h = where
     if beside:
         return f"the notice at {where} is not over the game at {game.outer}"
+    if game.centre_over_window:
+        if not inside((x + w / 2, y + h / 2), game.outer):
+            return f"the notice at {where} has its centre off the game at {game.outer}"
+        return None
     if abs((x + w / 2) - (ox + ow / 2)) > 3 or not (oy + oh / 4 <= y + h / 2 <= oy + oh * 3 / 4):
         return f"the notice at {where} is not centred on the game at {game.outer}"
     return None
@@ -541,15 +629,15 @@ def client_can_place(compositor, qt_version):
                    "place, and mutter puts the notice where a new window goes")
 
 
-def run(wixa, out, compositor, games, qt_version, maximised=False):
-    name = compositor + ("-maximised" if maximised else "")
+def run(wixa, out, compositor, games, qt_version, maximised=False, gnome_session=False):
+    name = compositor + ("-maximised" if maximised else "") + ("-gnome-session" if gnome_session else "")
     for old in out.glob(f"{name}-*"):
         old.unlink()
     running = []
     try:
         xenv = servers.start_xvfb(running, open(out / f"{name}-xvfb.log", "wb"), SCREEN)
         client = servers.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
-                                           OUTPUT)
+                                           OUTPUT, xwayland=gnome_session)
         s = Output(xenv, out, name)
         # Until the pointer moves on its output, mutter draws it where it
         # starts, nine tenths of the way across, or not at all: a desktop
@@ -561,12 +649,20 @@ def run(wixa, out, compositor, games, qt_version, maximised=False):
         desktop = s.grab()
 
         # What each desktop's session tells its programs.
-        client["XDG_CURRENT_DESKTOP"] = "GNOME" if compositor == "mutter-wayland" else "KDE"
+        client.setdefault("XDG_CURRENT_DESKTOP", "GNOME" if compositor == "mutter-wayland" else "KDE")
         game = Game(s, wixa, client, open(out / f"{name}-wixa.log", "wb"))
         running.append(Stoppable(game.process))
         game.find_window(desktop)
-        check_window(game, compositor)
-        check_decoration(game, compositor, qt_version)
+        if gnome_session:
+            said = (out / f"{name}-wixa.log").read_text(errors="replace")
+            if said:
+                raise Failure(f"wixa wrote at start in GNOME's session: {said.strip()}")
+            check_gnome_title_bars(game, qt_version)
+            drag_off_centre(game, desktop)
+            game.centre_over_window = True
+        else:
+            check_window(game, compositor)
+            check_decoration(game, compositor, qt_version)
         misplaced = set()
         if maximised:
             maximised_game(game, compositor, desktop)
@@ -600,6 +696,9 @@ def main():
     parser.add_argument("--games", type=int, default=20)
     parser.add_argument("--maximised", action="store_true",
                         help="instead of the pass games, the window maximised, restored and maximised again")
+    parser.add_argument("--gnome-session", action="store_true",
+                        help="mutter with its Xwayland, wixa started as GNOME's menu starts it, the game "
+                             "window dragged off the output's centre; the notice must be over the game")
     parser.add_argument("--qt-version", required=True, help="the Qt wixa was built with")
     args = parser.parse_args()
     for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
@@ -609,9 +708,12 @@ def main():
     log(f"== {args.compositor}")
     try:
         misplaced = run(os.path.abspath(args.wixa), out, args.compositor, args.games, args.qt_version,
-                        args.maximised)
+                        args.maximised, args.gnome_session)
     except Failure as failure:
         log(f"FAILED: {failure}\nscreenshots and logs in {out}")
+        return 1
+    if misplaced and args.gnome_session:
+        log(f"FAILED: {'; '.join(sorted(misplaced))}: in GNOME's session wixa picks a platform that places it")
         return 1
     if misplaced:
         can, why = client_can_place(args.compositor, args.qt_version)

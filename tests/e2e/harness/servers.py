@@ -18,6 +18,7 @@ starts stopped with it) and, for Wayland, its own XDG_RUNTIME_DIR.
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -139,10 +140,15 @@ def start_global_shortcuts(env, log, running):
     wait_for("kglobalacceld on the session bus", registered)
 
 
-def start_compositor(kind, env, log, running, size=(1280, 1024)):
+def start_compositor(kind, env, log, running, size=(1280, 1024), xwayland=False):
     """Starts a Wayland compositor nested in the X server of env and waits
     for its socket. Returns the environment for its clients: Qt on the
-    wayland platform, no X display, a private runtime folder."""
+    wayland platform, no X display, a private runtime folder.
+
+    With `xwayland` (mutter only), mutter runs its Xwayland as GNOME's own
+    session does, and its clients get what GNOME's menu gives a program it
+    starts: the Wayland socket, the Xwayland display and its authority, the
+    session's type and desktop, and no platform for Qt."""
     runtime = tempfile.mkdtemp(prefix="wixa-wayland-")
     os.chmod(runtime, 0o700)
     socket = "wixa-" + kind
@@ -150,9 +156,13 @@ def start_compositor(kind, env, log, running, size=(1280, 1024)):
     running.append(Stoppable(None, also=[lambda: shutil.rmtree(runtime, ignore_errors=True)]))
     width, height = size
     if kind == "mutter-wayland":
-        argv = ["mutter", "--nested", "--wayland", "--no-x11", f"--wayland-display={socket}", "--sm-disable"]
+        argv = ["mutter", "--nested", "--wayland", f"--wayland-display={socket}", "--sm-disable"]
+        if not xwayland:
+            argv.insert(3, "--no-x11")
         env = dict(env, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{width}x{height}")
     else:
+        if xwayland:
+            raise Failure("only mutter runs a GNOME session here")
         # The installed kwin_wayland carries a file capability these
         # machines refuse to grant; a plain copy carries none.
         copy = Path(runtime) / "kwin_wayland"
@@ -170,7 +180,23 @@ def start_compositor(kind, env, log, running, size=(1280, 1024)):
     wait_for(f"{kind} to open its socket", ready)
     client = dict(env, WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland")
     client.pop("DISPLAY", None)
+    if xwayland:
+        client.pop("QT_QPA_PLATFORM")
+        client.update(xwayland_display(compositor, log.name, runtime), XDG_SESSION_TYPE="wayland",
+                      XDG_CURRENT_DESKTOP="GNOME")
     return client
+
+
+def xwayland_display(mutter, log_path, runtime):
+    """DISPLAY and XAUTHORITY of mutter's Xwayland, once mutter has named
+    the display in its log and written its authority file."""
+    def named():
+        if mutter.poll() is not None:
+            raise Failure(f"mutter exited with status {mutter.returncode}")
+        found = re.search(r"Using public X11 display (:\d+)", Path(log_path).read_text(errors="replace"))
+        authority = glob.glob(os.path.join(runtime, ".mutter-Xwaylandauth.*"))
+        return found and authority and {"DISPLAY": found.group(1), "XAUTHORITY": authority[0]}
+    return wait_for("mutter's Xwayland display", named)
 
 
 def ask_session_bus(env, destination, path, method, *args):
