@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "fixtures.h"
 #include "rules.h"
 
@@ -16,6 +18,12 @@ struct LineCase {
     int turn;
     int expected;
 };
+
+// ctest names each case by what this prints: its name, the same in every build.
+void PrintTo(const LineCase& line, std::ostream* out)
+{
+    *out << line.name;
+}
 
 class CountFlipsLine : public testing::TestWithParam<LineCase> {};
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ struct Case {
 const std::array<std::string, BoardSize> StartRows{
     "........", "........", "........", "...GW...", "...WG...", "........", "........", "........",
 };
+
+// ctest names each case by what this prints: its name, the same in every build.
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const Case Cases[] = {
     {"a move, then the other side's turn", StartRows, Green, {}, {2, 4},
