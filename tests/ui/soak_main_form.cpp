@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "application.h"
@@ -164,17 +165,34 @@ int main(int argc, char** argv)
     // does not block is tried, and none may change it: buttons and cells
     // pressed by a screen reader, buttons clicked from code, presses sent
     // straight to the board, the shortcuts' actions.
+    // A screen reader's press of a button animates the click: the button's
+    // own timer clicks it once, after the last such press, even if the button
+    // was clicked from code meanwhile. Those clicks are awaited by name.
+    QPushButton* const controls[] = {start, undo, close};
+    std::set<QAbstractButton*> animating;
+    bool clickingFromCode = false;
+    for (QPushButton* control : controls) {
+        QObject::connect(control, &QAbstractButton::clicked, [&animating, &clickingFromCode, control] {
+            if (!clickingFromCode)
+                animating.erase(control);
+        });
+    }
     auto meddle = [&] {
         const GameState before = form.CurrentGame().State();
-        QPushButton* const controls[] = {start, undo, close};
         for (int i = 0; i < 6; ++i) {
             QPushButton* control = controls[std::uniform_int_distribution<int>(0, 2)(random)];
             switch (std::uniform_int_distribution<int>(0, 4)(random)) {
             case 0:
+                if (control->isEnabled())
+                    animating.insert(control);
                 QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(
                     QAccessibleActionInterface::pressAction());
                 break;
-            case 1: control->click(); break;
+            case 1:
+                clickingFromCode = true;
+                control->click();
+                clickingFromCode = false;
+                break;
             case 2: {
                 const auto legal = LegalCells(form.CurrentGame());
                 const CellPos cell = legal.empty() ? CellPos{0, 0} : legal.front();
@@ -193,9 +211,14 @@ int main(int argc, char** argv)
             }
             }
         }
-        // A screen reader's press animates the click, which lands a moment
-        // later: wait for it while the notice is still open.
-        QTest::qWait(150);
+        // Every animated click lands while the notice is still open; a screen
+        // reader's press of a cell is posted, and a call posted after it runs
+        // after it.
+        Check(QTest::qWaitFor([&animating] { return animating.empty(); }), event,
+              "a button pressed by a screen reader never clicked");
+        bool reached = false;
+        QMetaObject::invokeMethod(&form, [&reached] { reached = true; }, Qt::QueuedConnection);
+        Check(QTest::qWaitFor([&reached] { return reached; }), event, "the event loop never ran a posted call");
         const GameState& after = form.CurrentGame().State();
         Check(after.Board == before.Board && after.Turn == before.Turn && after.SavedBoard == before.SavedBoard &&
                   after.SavedTurn == before.SavedTurn && after.UndoBoard == before.UndoBoard &&
