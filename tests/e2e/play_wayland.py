@@ -341,15 +341,26 @@ def frame_extents(game):
 def drag_off_centre(game, desktop):
     """Drags the game window by its title bar to the right half of the
     output and lower down, so that a notice centred on the output instead
-    of on the game is told apart. Returns once the board is drawn there."""
+    of on the game is told apart. Returns once the board is drawn there.
+
+    Where Qt draws the title bar, the program asks mutter to start the
+    move once it has the press: the pointer moves only after mutter shows
+    its grab by the pointer's shape, which it draws into its output."""
     s = game.s
     (ox, oy, ow, oh), (bx, by) = game.outer, game.board
     target = (OUTPUT[0] - ow - 80, OUTPUT[1] - oh - 60)
-    grip = (ox + 40, oy + 12)  # the title bar, left of any title and clear of its buttons
+    grip = game.at(60, -18)  # the title bar above the form, clear of its title and buttons
     moved = (grip[0] + target[0] - ox, grip[1] + target[1] - oy)
+    s.move(*grip)
+    around = (grip[0] - 8, grip[1] - 8, 40, 40)
+    pointing = crop(s.grab(), around)
+    s.run("xdotool", "mousedown", "1")
+    try:
+        wait_for("mutter to take the move", lambda: crop(s.grab(), around) != pointing, timeout=WAIT / 2)
+    except Failure:
+        raise Failure(f"a press on the title bar started no move ({s.keep(s.grab(), 'no-move')})")
     steps = [(grip[0] + (moved[0] - grip[0]) * i // 8, grip[1] + (moved[1] - grip[1]) * i // 8) for i in range(1, 9)]
-    s.run("xdotool", "mousemove", *map(str, grip), "mousedown", "1",
-          *[word for x, y in steps for word in ("mousemove", str(x), str(y))], "mouseup", "1")
+    s.run("xdotool", *[word for x, y in steps for word in ("mousemove", str(x), str(y))], "mouseup", "1")
     s.move(*PARKED)
     last = {}
 
@@ -361,7 +372,7 @@ def drag_off_centre(game, desktop):
     try:
         board = wait_for("the game window dragged off the output's centre", there, timeout=WAIT / 2)
     except Failure:
-        raise Failure(f"the drag by the title bar left the window where it was ({s.keep(last['shot'], 'drag')})")
+        raise Failure(f"the drag left the window where it was ({s.keep(last['shot'], 'drag')})")
     # Measured anew: the frame's shadow shows more over some of the
     # wallpaper than over the rest.
     game.outer = changed_box(desktop, last["shot"])
