@@ -32,7 +32,6 @@ import shutil
 import signal
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 from harness import servers
@@ -148,8 +147,6 @@ def keyboard_game(p):
     p.key("Up", "Up")  # the cursor shows the side to move what a move there turns
     p.cursor = (1, 1)
     p.key_play(*WHITE_WIPED_OUT[-1])  # wipes white out: the notice, then nobody can move
-    time.sleep(0.3)
-    p.s.keep(p.s.grab(), "keyboard-end")
     # The counts and result are read through the clipboard, which takes the
     # pointer; the game is over by now.
     expect_counts(p, 13, 0)
@@ -175,7 +172,13 @@ def moved_then_managed(p):
     p.s.wm = "openbox"
     p.s.start_window_manager()
     wait_for("openbox to frame the window", lambda: p.s.frame_extents() != (0, 0, 0, 0))
-    time.sleep(1)  # the frame's move, and anything the program does about it
+    # Whatever wixa does about the frame it does before it takes a click
+    # that comes after it; whatever openbox does about that, before it
+    # answers a request that comes after that. Had wixa moved the window
+    # meanwhile, the click would miss f4.
+    p.s.origin = p.s.geometry(p.s.window)
+    p.play(5, 3)
+    p.s.window_manager_round_trip()
     client = p.s.geometry(p.s.window)
     left, right, top, bottom = p.s.frame_extents()
     log(f"  moved to {x},{y}; framed by openbox: client {client}, frame extents {(left, right, top, bottom)}")

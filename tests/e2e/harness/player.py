@@ -15,7 +15,6 @@ class Player:
         self.s = session
         self.model = Model()
         self.cursor = (0, 0)  # the board cursor's cell, for keyboard play
-        self.clicked = False  # whether a click of ours reached the window yet
 
     def shows_model(self, timeout):
         """Whether the board comes to show what the model expects in time."""
@@ -130,15 +129,10 @@ class Player:
     def start(self):
         self.s.click_control(START)
         self.model.start()
-        if self.s.wm and not self.clicked:
-            # The first click on a new window: mutter 48 in a fresh Debian 13
-            # root has now and then kept it for itself, as if only to focus
-            # the window (seen in CI runs, never in a kept root). A player
-            # whose click did nothing clicks again; a second lost click fails.
-            if not self.shows_model(WAIT / 4):
-                log("  the first click on the window did not reach wixa: clicking スタート again")
-                self.s.click_control(START)
-        self.clicked = True
+        if not self.shows_model(WAIT):
+            # A click is sent once: one that got lost is a fault to find.
+            path = self.s.keep(self.s.grab("root"), "start-lost")
+            raise Failure(f"the click on スタート did not reach wixa; {self.s.focus_report()} ({path})")
         shot = self.expect_board("Start")
         if self.s.view.ratio * self.s.view.k != 1:
             self.check_scaled_grid(shot)

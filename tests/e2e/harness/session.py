@@ -57,6 +57,10 @@ class SessionBase(Screen):
         for process in reversed(self.processes):
             Stoppable(process).stop()
 
+    def focus_report(self):
+        """What the display says of the focus, for a failure's message."""
+        return "the display tells nothing of its focus"
+
     # --- pointing
 
     def screen_point(self, x, y):

@@ -80,9 +80,11 @@ class Session(SessionBase):
         if self.wm:
             # A player clicks a window once the window manager has given it
             # the focus; mutter may take an earlier click for focusing it.
-            wait_for("the window manager to activate the window",
-                     lambda: self.run("xdotool", "getactivewindow", check=False).stdout.decode().strip()
-                     == self.window)
+            # It names the window active before wixa has taken the focus it
+            # hands over, and holds clicks for itself until then: both are
+            # waited for.
+            wait_for("the window manager to activate the window and wixa to take the focus",
+                     lambda: self.focus_state() == (self.window, self.window))
         title = self.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
         log(f"window {self.window} {title!r}: client {self.origin}")
         if self.wm in servers.TILING:
@@ -96,6 +98,29 @@ class Session(SessionBase):
             # slow to start the first time on a fresh machine: a player sees
             # the title bar before clicking.
             wait_for("the window manager to draw the title bar", self.title_bar_drawn)
+
+    def focus_state(self):
+        """The window the window manager calls active, and the one that has
+        the X server's input focus (xdotool's ids, or '' for none)."""
+        def ask(command):
+            return self.run("xdotool", command, check=False).stdout.decode().strip()
+        return ask("getactivewindow"), ask("getwindowfocus")
+
+    def window_manager_round_trip(self):
+        """Returns once the window manager has handled everything the X
+        server sent it before now: it is asked to add a desktop, and has
+        answered when the root's count of desktops says so."""
+        def desktops():
+            text = self.run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS").stdout.decode()
+            return int(text.split("=")[1]) if "=" in text else None
+        count = desktops()
+        self.run("wmctrl", "-n", str(count + 1))
+        wait_for("the window manager to answer", lambda: desktops() == count + 1)
+
+    def focus_report(self):
+        active, focus = self.focus_state()
+        return (f"the window manager names {active or 'none'} active and {focus or 'none'} has the focus; "
+                f"wixa's window is {self.window}")
 
     def title_bar_drawn(self):
         top = self.frame_extents()[2]
