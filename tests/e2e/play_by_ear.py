@@ -30,14 +30,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 from harness import servers
 from harness.games import GREEN_PASSES, WHITE_WIPED_OUT
-from harness.form import DESIGNED_OUTER, FormView
+from harness.form import BLACK, FormView
+from harness.screenshots import parse_ppm
 from harness.processes import WAIT, Failure, exit_on_signals, spawn, stop, wait_for
-SILENCE = 1.5  # seconds without new speech that end an utterance
 SCREEN = (1920, 1080)
 PARKED = (SCREEN[0] - 1, SCREEN[1] - 1)
 INSIDE = "WIXA_INSIDE_ORCA_SESSION"
@@ -156,7 +155,11 @@ class Orca:
         self.window = wait_for("wixa's window", lambda: subprocess.run(
             ["xdotool", "search", "--onlyvisible", "--name", "WIXA"], env=env, capture_output=True,
             text=True).stdout.split())[0]
-        self.settle()
+        if not self.mouse_review:
+            # What has the focus at start is read as the window shows: the
+            # button, or the title picture should the board have it.
+            wait_for("Orca to read what has the focus", lambda: any(
+                START_NAME in line or TITLE in line for line in self.speech()))
 
     def stop(self):
         # Orca takes long to stop on a plain request: a short grace, then kill.
@@ -170,36 +173,31 @@ class Orca:
         lines = self.log.read_text(errors="replace").splitlines()
         return [match.group(1) for line in lines if (match := SPEECH.search(line))]
 
-    def settle(self):
-        """Waits until Orca has been silent for a while."""
-        count, quiet_since = len(self.speech()), time.monotonic()
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() - quiet_since < SILENCE:
-            if time.monotonic() > deadline:
-                raise Failure("Orca never fell silent")
-            time.sleep(0.1)
-            now = len(self.speech())
-            if now != count:
-                count, quiet_since = now, time.monotonic()
+    def hear(self, what, start, until):
+        """Waits until Orca, from line `start` of its speech on, has said
+        one line that each of the predicates in `until` accepts, in turn."""
+        def heard():
+            lines = iter(self.speech()[start:])
+            return all(any(wanted(line) for line in lines) for wanted in until)
+        try:
+            wait_for(what, heard)
+        except Failure:
+            raise Failure(f"timed out waiting for {what}; Orca said {self.speech()[start:]}")
 
-    def keys(self, *names, until=None):
-        """Types the keys, then waits until Orca has said something that
-        `until` accepts, if given (a slow build may take a while), and has
-        fallen silent."""
+    def keys(self, *names, until=()):
+        """Types the keys, then waits for the words Orca is to say for them:
+        one line for each predicate of `until` (or `until` itself), in turn.
+        Keys whose words no check needs wait for nothing: the words of the
+        next step come after them."""
         start = len(self.speech())
         subprocess.run(["xdotool", *typed(names)], env=self.env, check=True)
-        if until is not None:
-            wait_for(f"Orca to speak after {names}",
-                          lambda: any(until(line) for line in self.speech()[start:]))
-        self.settle()
+        self.hear(f"Orca to speak after {names}", start, until if isinstance(until, tuple) else (until,))
 
     def point(self, x, y, until):
         """Moves the pointer there, then waits as keys() does."""
         start = len(self.speech())
         subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=self.env, check=True)
-        wait_for(f"Orca to speak with the pointer at {x},{y}",
-                 lambda: any(until(line) for line in self.speech()[start:]))
-        self.settle()
+        self.hear(f"Orca to speak with the pointer at {x},{y}", start, (until,))
 
     def reviewed(self, since):
         """The object Orca's mouse review last found, from line `since` of
@@ -215,10 +213,12 @@ class Orca:
 
     def client(self):
         """The window's client area on the screen (x, y, width, height)."""
-        shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window], env=self.env,
-                               capture_output=True, text=True, check=True).stdout
-        values = dict(line.split("=", 1) for line in shell.split())
-        return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+        # xdotool's own geometry counts a reparenting frame twice.
+        info = subprocess.run(["xwininfo", "-id", self.window], env=self.env, capture_output=True, text=True,
+                              check=True).stdout
+        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                  "Height"))
 
     def frame(self):
         """The window manager's frame (left, right, top, bottom)."""
@@ -254,15 +254,21 @@ class Player:
         keys += ["Down" if dy > 0 else "Up"] * abs(dy)
         self.cursor = (column, row)
         if keys:
-            # Silence alone is no sign that Orca is done: on a busy machine
-            # it may still be working through the keys. It ends on the cell.
-            self.orca.keys(*keys, until=lambda line: line.startswith(cell(column, row) + " "))
+            # Orca ends on the cell; entering another row, it reads the
+            # whole row, from a to h, the cell among them.
+            until = (starts(cell(column, row)),) if dy == 0 else (starts(cell(0, row)), starts(cell(7, row)))
+            self.orca.keys(*keys, until=until)
 
     def play(self, column, row, until=lambda line: "枚返して" in line or NO_MOVE in line):
         self.go_to(column, row)
         self.orca.said()
         self.orca.keys("Return", until=until)
         return self.orca.said()
+
+
+def starts(name):
+    """A line of Orca's that reads the cell of that name."""
+    return lambda line: line.startswith(name + " ")
 
 
 def move_spoken(side, at, turned, green, white, next_side=None):
@@ -279,7 +285,7 @@ def play_by_ear(orca):
         raise Failure(f"the board had the focus at start: {heard}")
     print("at start Orca reads スタート")
 
-    orca.keys("ctrl+n", until=lambda line: line.startswith("a1 "))
+    orca.keys("ctrl+n", until=(starts("a1"), starts("h1")))
     heard = orca.said()
     # The board is a table from the start, and its cursor cell is what Orca
     # ends on when the board takes the focus.
@@ -308,7 +314,8 @@ def play_by_ear(orca):
     for at in GREEN_PASSES[1:-1]:  # c5 is played, a6 makes green pass
         p.play(*at)
     green_passes = "緑は打てる場所がないのでスキップします。白番です。"
-    heard = p.play(*GREEN_PASSES[-1], until=lambda line: green_passes in line)  # green has no move left
+    notice = (lambda line: green_passes in line, lambda line: "alert" in line and "確認" in line)
+    heard = p.play(*GREEN_PASSES[-1], until=notice)  # green has no move left
     heard += orca.said()
     # The move that makes green pass says the pass and who moves next, and
     # tells no turn for green before it.
@@ -323,7 +330,8 @@ def play_by_ear(orca):
     for at in WHITE_WIPED_OUT[:-1]:
         p.play(*at)
     neither_moves = "どちらも打てる場所がありません。"
-    heard = p.play(*WHITE_WIPED_OUT[-1], until=lambda line: neither_moves in line)  # wipes white out
+    heard = p.play(*WHITE_WIPED_OUT[-1], until=(lambda line: neither_moves in line,
+                                                lambda line: "alert" in line and "確認" in line))  # wipes white out
     heard += orca.said()
     orca.keys("Return", until=lambda line: line.startswith(cell(*p.cursor) + " "))
     heard += orca.said()
@@ -338,27 +346,26 @@ def play_by_ear(orca):
     print(f"result: {heard}")
 
     # The fields read their whole text, once: the count 13 and the result.
-    orca.keys("Tab", "Tab", "Tab", "Tab", until=lambda line: "緑 ：" in line)  # スタート, 閉じる, 手番, 緑
+    count_13 = lambda line: re.search(r"(^|\D)13(\D|$)", line)  # noqa: E731
+    orca.keys("Tab", "Tab", "Tab", "Tab", until=(lambda line: "緑 ：" in line, count_13))  # スタート, 閉じる, 手番, 緑
     heard = orca.said()
-    expect(heard, "the green count 13 whole", lambda line: re.search(r"(^|\D)13(\D|$)", line))
+    expect(heard, "the green count 13 whole", count_13)
     # A player may type into the field; Orca then reads it word by word as
     # the caret moves, asking for the word at offsets where none starts.
-    orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home")
+    # Orca echoes the 7 as it is typed: heard, it is no longer to come.
+    orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home", until=lambda line: line.strip() == "7")
     orca.said()
     # Orca speaks the stretch the caret passed over: the space, then the 7.
     orca.keys("ctrl+Right")
-    orca.keys("ctrl+Right")
+    orca.keys("ctrl+Right", until=lambda line: line.strip() == "7")
     by_word = orca.said()
     expect(by_word, "the 7 read as a word", lambda line: line.strip() == "7")
     orca.keys("ctrl+Left", until=lambda line: line.strip() == "7")
     by_word += orca.said()
     print(f'" 7" by word: {by_word}')
-    orca.keys("Tab", "Tab", until=lambda line: "結果" in line)  # 白, 結果
-    heard = orca.said()
-    said = " ".join(heard)
-    if said.count(GREEN_WINS) != 1:
-        raise Failure(f"the result field was not read once: {heard}")
-    print(f"fields: {heard}")
+    result_read = len(orca.speech())
+    orca.keys("Tab", "Tab", until=(lambda line: "結果" in line, lambda line: GREEN_WINS in line))  # 白, 結果
+    print(f"fields: {orca.said()}")
 
     # The game still plays after the word reading.
     orca.keys("ctrl+n")
@@ -366,6 +373,11 @@ def play_by_ear(orca):
     heard = p.play(2, 4)
     expect_said(heard, move_spoken(GREEN, (2, 4), 1, 4, 1, WHITE))
     print(f"after reading by word, move c5: {heard}")
+    # Everything Orca said of the result field came before the move it
+    # spoke after: the field was read once.
+    since = orca.speech()[result_read:]
+    if " ".join(since).count(GREEN_WINS) != 1:
+        raise Failure(f"the result field was not read once: {since}")
     quit_by_keys(orca)
 
 
@@ -388,17 +400,29 @@ def point_at_scaled_board(orca):
     frame = orca.frame()
     subprocess.run(["wmctrl", "-i", "-r", orca.window, "-b", "add,maximized_vert,maximized_horz"],
                    env=orca.env, check=True)
-    # openbox resizes the window, then moves it: the place that stays is
-    # the maximised one.
-    last = {}
+    # openbox resizes the window, then moves it: maximised, the window and
+    # its frame cover the screen.
+    seen = {}
 
-    def settled():
-        now = orca.client()
-        same, last["seen"] = now == last.get("seen"), now
-        return same and now[2] > 2 * DESIGNED_OUTER[0] and now
-    client = wait_for("the maximised window", settled, interval=0.5)
-    time.sleep(0.5)  # laid out at the new size
+    def maximised():
+        (x, y, width, height), (left, right, top, bottom) = seen["client"], seen["frame"] = orca.client(), orca.frame()
+        return (x - left, y - top, width + left + right, height + top + bottom) == (0, 0, *SCREEN) and (x, y, width,
+                                                                                                       height)
+    try:
+        client = wait_for("the maximised window", maximised)
+    except Failure:
+        raise Failure(f"the window was not maximised: client {seen['client']}, frame {seen['frame']}")
     view = FormView(client[2:], 1.0, frame)
+
+    # Laid out at the new size: the board's black border drawn where the
+    # new scale puts it, the form's grey just outside it.
+    def laid_out():
+        shot = parse_ppm(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=orca.env,
+                                        capture_output=True, check=True).stdout)
+        x, y = (c + o for c, o in zip(client, view.board_device_origin()))
+        return shot.raw(x, y) == BLACK and shot.raw(x - 1, y) != BLACK and shot.raw(x + view.board_edge(403) - 1,
+                                                                                     y) == BLACK
+    wait_for("the form laid out at the maximised size", laid_out)
     print(f"maximised: {view}")
     for column, row in ((5, 3), (2, 5), (7, 0)):
         name = cell(column, row)

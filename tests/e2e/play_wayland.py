@@ -46,13 +46,12 @@ import re
 import signal
 import subprocess
 import sys
-import time
 from pathlib import Path
 
 from harness import servers
 from harness.games import GREEN_PASSES
 from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, wait_for
-from harness.form import BOARD, BOARD_BACKGROUND, TURN_FIELD, WHITE_SIDE, half_up
+from harness.form import BOARD, BOARD_BACKGROUND, RESULT_FIELD, TURN_FIELD, WHITE_SIDE, half_up
 from harness.model import Model, legal_moves
 from harness.screenshots import Shot, parse_ppm, seen_board, wait_for_board
 from harness.session import Screen
@@ -144,12 +143,16 @@ class Game:
             self.alive()
             return find_board(self.s.grab())
         self.place(wait_for("the wixa window on the compositor's output", found), 1)
-        # The form paints its last controls a moment after the board.
-        time.sleep(0.5)
-        shot = self.s.grab()
+        shot = settled(self.s, "the whole window drawn", lambda shot: self.alive() and self.form_drawn(shot)
+                       and changed_box(desktop, shot))
         self.s.keep(shot, "window")
         self.outer = changed_box(desktop, shot)
         return self.outer
+
+    def form_drawn(self, shot):
+        """Whether the form's last control shows: the result field's white."""
+        x, y, w, h = RESULT_FIELD
+        return shot.raw(*self.at(x + w // 2, y + h // 2)) == (255, 255, 255)
 
     def place(self, board, k):
         """Where the form is drawn: the board's top left on the output, and
@@ -211,7 +214,11 @@ class Game:
         over_board = box_of(shot, lambda x, y: shot.raw(x, y) not in BOARD_COLOURS,
                             (bx + 3, by + 3, 397, 397))
         ox, oy, ow, oh = self.outer
+        # The parked pointer, which mutter draws in whatever shape the
+        # surface it last crossed set, is no window.
+        pointer = (OUTPUT[0] - 48, OUTPUT[1] - 48, 48, 48)
         beside = box_of(shot, lambda x, y: not (ox <= x < ox + ow and oy <= y < oy + oh)
+                        and not inside((x, y), pointer)
                         and differs(shot.raw(x, y), desktop.raw(x, y)), (0, 0, shot.width, shot.height), step=2)
         return over_board or beside, bool(beside)
 
@@ -221,6 +228,47 @@ class Game:
 YELLOW = (255, 255, 0)  # the keyboard cursor
 BLACK, BLUE = (0, 0, 0), (0, 0, 255)
 BOARD_COLOURS = {BLUE, (0, 0, 128), BLACK, (0, 255, 0), (255, 255, 255), YELLOW}
+
+
+def empty_desktop(s, compositor):
+    """The output before any window shows, with the pointer parked.
+
+    mutter draws its pointer into its output; until the pointer moves
+    there, where it starts (nine tenths of the way across) or not at all.
+    A desktop grabbed then would hold a pointer no later picture shows: so
+    the pointer is moved to the middle, seen there, and parked, and the
+    desktop is the first picture without it in the middle. KWin draws no
+    pointer into its output."""
+    if compositor != "mutter-wayland":
+        s.move(*PARKED)
+        return wait_for("a still picture of the empty desktop", lambda: settled_shot(s))
+    middle = (OUTPUT[0] // 2 - 20, OUTPUT[1] // 2 - 20, 60, 60)
+    before = crop(s.grab(), middle)
+    s.move(OUTPUT[0] // 2, OUTPUT[1] // 2)
+    pointed = settled(s, "mutter to draw the pointer in the middle", lambda shot: crop(shot, middle) != before)
+    s.move(*PARKED)
+    return settled(s, "mutter to draw the pointer parked",
+                   lambda shot: crop(shot, middle) != crop(pointed, middle))
+
+
+def settled(screen, what, probe):
+    """Waits until probe(shot) holds for a picture of the output that the
+    next picture repeats, and returns that picture: a window the compositor
+    shows growing or fading in is read once it holds still."""
+    last = {}
+
+    def still():
+        shot = screen.grab()
+        same = last.get("shot") is not None and shot.pixels == last["shot"].pixels
+        last["shot"] = shot
+        return same and probe(shot) and shot
+    return wait_for(what, still)
+
+
+def settled_shot(screen):
+    """A picture of the output that the next one repeats, or None."""
+    first = screen.grab()
+    return first if screen.grab().pixels == first.pixels else None
 
 
 def box_of(shot, hit, area, step=1):
@@ -387,10 +435,9 @@ def pass_game(game, desktop, number):
         game.play(*cell, check=False)
     game.expect_board(f"game {number}, before the pass")
     game.play(*PASS_GAME[-1])
-    where = wait_for(f"the pass notice in game {number}",
-                     lambda: game.alive() and game.notice(s.grab(), desktop)[0])
-    time.sleep(0.3)  # drawn whole
-    shot = s.grab()
+    # A compositor may show a new window growing or fading in: the notice
+    # is read once its picture holds still.
+    shot = settled(s, f"the pass notice in game {number}", lambda shot: game.alive() and game.notice(shot, desktop))
     where, beside = game.notice(shot, desktop)
     if number == 1:
         s.keep(shot, "pass-notice")
@@ -400,9 +447,10 @@ def pass_game(game, desktop, number):
     # activated hands the keys back to the notice.
     free = [(c, r) for c, r in legal_moves(game.model.board, WHITE_SIDE)
             if not inside(game.cell_point(c, r), where)]
+    # The compositor takes the click, and whatever activation it brings,
+    # before the key that follows it.
     if free:
         game.click_cell(*free[0], park=False)
-        time.sleep(0.5)
     s.key("Return")
     s.run("xdotool", "mousemove", *PARKED)
     try:
@@ -511,35 +559,41 @@ def expect_hover_follows(game):
     cannot play shows one text, f4 (one disc to turn) another, and back on
     a cell it cannot play the first text again."""
     s = game.s
-    s.move(*game.cell_point(0, 0))
-    time.sleep(0.3)
-    nothing = turn_field(game)
+    before = turn_field(game)
     s.move(*game.cell_point(5, 3))
-    wait_for("the hover text for f4", lambda: turn_field(game) != nothing, timeout=5)
+    wait_for("the hover text for f4", lambda: turn_field(game) != before, timeout=5)
+    f4 = turn_field(game)
+    s.move(*game.cell_point(0, 0))
+    wait_for("the hover text for a1", lambda: turn_field(game) != f4, timeout=5)
+    nothing = turn_field(game)
+    s.move(*game.cell_point(7, 7))
+    s.move(*game.cell_point(5, 3))
+    wait_for("the hover text for f4 again", lambda: turn_field(game) == f4, timeout=5)
     s.move(*game.cell_point(7, 7))
     wait_for("the hover text for h8, as for a1", lambda: turn_field(game) == nothing, timeout=5)
     s.move(*PARKED)  # off the board: the compositor draws the pointer into its output
 
 
-def maximise(game, compositor, on):
+def maximise(game, compositor, on, reached):
     """The compositor's own way: KDE's title bar double-clicked, GNOME's
-    Super+Up to maximise and Super+Down to restore."""
+    Super+Up to maximise and Super+Down to restore. Returns what
+    reached() returns once the window shows it."""
     s = game.s
     if compositor == "kwin-wayland":
         x, y = game.outer[:2]
         s.run("xdotool", "mousemove", str(x + 60), str(y + 12), "click", "--repeat", "2", "--delay", "80", "1")
         s.run("xdotool", "mousemove", *PARKED)
-    else:
-        s.key("super+Up" if on else "super+Down")
-        # After its key binding nested mutter holds back the pointer's
-        # motion until a button comes, then hands that button to wherever
-        # the pointer rested before (seen in the protocol log: a click on
-        # スタート arrived at the parked corner, its motion after it). A
-        # click where the pointer rests lets the motion through: on the
-        # desktop, or maximised, in the margin beside the form, where a
-        # click does nothing.
-        time.sleep(0.5)
-        s.run("xdotool", "click", "1")
+        return reached()
+    s.key("super+Up" if on else "super+Down")
+    shown = reached()
+    # After its key binding nested mutter holds back the pointer's motion
+    # until a button comes, then hands that button to wherever the pointer
+    # rested before (seen in the protocol log: a click on スタート arrived
+    # at the parked corner, its motion after it). A click where the pointer
+    # rests lets the motion through: on the desktop, or maximised, in the
+    # margin beside the form, where a click does nothing.
+    s.run("xdotool", "click", "1")
+    return shown
 
 
 def maximised_game(game, compositor, desktop):
@@ -554,34 +608,42 @@ def maximised_game(game, compositor, desktop):
     # client draws one) lies over the desktop, which mutter redraws a shade
     # apart once a window has moved over it.
     form = (*game.origin, *FORM_SIZE)
-    maximise(game, compositor, True)
-    expect_big_board(game, "maximised")
+    maximise(game, compositor, True, lambda: expect_big_board(game, "maximised"))
     game.outer = (0, 0, *OUTPUT)
-    maximise(game, compositor, False)
     last = {}
 
     def restored():
         last["shot"] = shot = s.grab()
         return (find_board(shot) == k1_board and crop(shot, form) == crop(designed, form)
                 and changed_box(designed_window(designed, outer), designed_window(shot, outer)) is None)
-    try:
-        wait_for("the designed picture, restored", restored, timeout=WAIT / 2)
-    except Failure:
-        raise Failure(f"restored, the window differs from its designed picture "
-                      f"({s.keep(designed, 'designed')}, {s.keep(last['shot'], 'restored')})")
+
+    def wait_restored():
+        try:
+            wait_for("the designed picture, restored", restored, timeout=WAIT / 2)
+        except Failure:
+            raise Failure(f"restored, the window differs from its designed picture "
+                          f"({s.keep(designed, 'designed')}, {s.keep(last['shot'], 'restored')})")
+    maximise(game, compositor, False, wait_restored)
     log("  restored: the designed picture, pixel for pixel")
     game.place(k1_board, 1)
     game.outer = outer
-    maximise(game, compositor, True)
-    expect_big_board(game, "maximised again")
+    maximise(game, compositor, True, lambda: expect_big_board(game, "maximised again"))
     game.start()
     expect_pure_row(game, s.grab())
     expect_hover_follows(game)
     log("  the hover text follows the pointer")
-    s.click(*game.on_board(50 * 5 + 1, 50 * 3 + 26))  # on the grid line left of f4
-    time.sleep(0.5)
-    if game.board_seen(s.grab()) != game.model.picture():
-        raise Failure(f"a click on the grid line left of f4 changed the board ({s.keep(s.grab(), 'line-click')})")
+    s.click(*game.on_board(50 * 5 + 1, 50 * 3 + 26), park=False)  # on the grid line left of f4
+    # wixa takes the pointer's events in turn: once the hover over c5 shows,
+    # the click before it has been handled.
+    on_line = turn_field(game)
+    s.move(*game.cell_point(2, 4))
+    try:
+        wait_for("the hover text for c5 after the click", lambda: turn_field(game) != on_line, timeout=5)
+    except Failure as failure:
+        raise Failure(f"{failure} ({s.keep(s.grab(), 'no-hover')})")
+    # The board as it is now, once the pointer mutter draws has left it.
+    s.move(*PARKED)
+    game.expect_board("a click on the grid line left of f4, which must play nothing")
     game.play(5, 3)  # f4 turns e4
     log("  a click on a grid line played nothing; f4 by mouse turned e4")
     s.keep(s.grab(), "maximised")
@@ -650,14 +712,7 @@ def run(wixa, out, compositor, games, qt_version, maximised=False, gnome_session
         client = servers.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
                                            OUTPUT, xwayland=gnome_session)
         s = Output(xenv, out, name)
-        # Until the pointer moves on its output, mutter draws it where it
-        # starts, nine tenths of the way across, or not at all: a desktop
-        # grabbed then holds a pointer no later picture shows. Moved over
-        # the output to its corner, the pointer is where every picture has it.
-        s.move(OUTPUT[0] // 2, OUTPUT[1] // 2)
-        s.move(*PARKED)
-        time.sleep(1)
-        desktop = s.grab()
+        desktop = empty_desktop(s, compositor)
 
         # What each desktop's session tells its programs.
         client.setdefault("XDG_CURRENT_DESKTOP", "GNOME" if compositor == "mutter-wayland" else "KDE")
