@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
 #include "game.h"
+#include "games.h"
 
 namespace wixa {
 namespace {
@@ -289,6 +291,80 @@ TEST_F(GameTest, UndoAfterAPassAndAMoveLetsTheGameGoOn)
     EXPECT_EQ(undoCalls.back(), "ClearTurnText");
     game.PlayAt(7, 5);
     EXPECT_NE(game.Board(), passPosition);
+}
+
+// The named games, played from Start as players play them: what each move
+// shows, and where Undo goes at the end.
+class NamedGameTest : public GameTest {
+protected:
+    // Plays the moves from Start; keeps the board after each and the calls
+    // of the last one.
+    template <typename Moves>
+    void PlayGame(const Moves& moves)
+    {
+        game.StartGame();
+        boards.assign(1, game.Board());
+        for (const CellPos cell : moves) {
+            Take();
+            game.PlayAt(cell.column, cell.row);
+            ASSERT_NE(game.Board(), boards.back()) << "no move at " << cell.column << "," << cell.row;
+            boards.push_back(game.Board());
+        }
+        last = Take();
+    }
+
+    Game game{view};
+    std::vector<BoardCells> boards;  // the start, then after each move
+    Calls last;
+};
+
+TEST_F(NamedGameTest, NeitherSideCanMoveWithDiscsOfBothLeft)
+{
+    PlayGame(test::games::NeitherCanMove);
+    EXPECT_EQ(std::vector<std::string>(last.end() - 3, last.end()),
+              (Calls{"NotifyPass", "ShowCounts(15,44)", "ShowOutcome(WhiteWins)"}));
+    EXPECT_FALSE(game.PlayGoesOn());
+    for (int column = 0; column < BoardSize; ++column)
+        for (int row = 0; row < BoardSize; ++row)
+            game.PlayAt(column, row);
+    EXPECT_EQ(Take(), Calls{});
+}
+
+TEST_F(NamedGameTest, TheBoardFillingMoveEndsTheGameAndUndoGoesBackTwo)
+{
+    PlayGame(test::games::FullBoard);
+    EXPECT_EQ(std::vector<std::string>(last.end() - 2, last.end()),
+              (Calls{"ShowCounts(27,37)", "ShowOutcome(WhiteWins)"}));
+    EXPECT_EQ(std::count(last.begin(), last.end(), "EnableUndo(true)"), 0);
+
+    game.UndoMove();
+    EXPECT_EQ(game.Board(), boards[boards.size() - 3]);
+    EXPECT_EQ(game.Turn(), Green);  // back before the 59th move, green's
+    const Calls undo = Take();
+    EXPECT_EQ(undo.front(), "EnableUndo(false)");
+    EXPECT_EQ(std::count_if(undo.begin(), undo.end(), [](const std::string& call) {
+                  return call.rfind("ShowOutcome", 0) == 0;
+              }),
+              0);
+}
+
+TEST_F(NamedGameTest, UndoOfTheMoveThatForcedAPass)
+{
+    PlayGame(test::games::GreenPasses);
+    ASSERT_NE(std::find(last.begin(), last.end(), "NotifyPass"), last.end());
+    game.UndoMove();
+    EXPECT_EQ(game.Board(), boards[boards.size() - 2]);
+    EXPECT_EQ(game.Turn(), White);  // a6 was white's
+    EXPECT_EQ(Take().front(), "EnableUndo(false)");
+}
+
+TEST_F(NamedGameTest, APassAMoveThenUndoComesBackToThePass)
+{
+    PlayGame(test::games::GreenPassesThenWhiteMoves);
+    game.UndoMove();
+    EXPECT_EQ(game.Board(), boards[boards.size() - 2]);
+    EXPECT_EQ(game.Turn(), White);  // green has no move there: white, who moved, moves again
+    EXPECT_TRUE(game.CanMove(White));
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ from pathlib import Path
 
 from harness import servers
 from harness.form import *  # noqa: the form's texts, places and colours
-from harness.games import GREEN_PASSES, WHITE_SINGLE_MOVE, WHITE_WIPED_OUT
+from harness.games import (FULL_BOARD, GREEN_PASSES, GREEN_PASSES_THEN_WHITE_MOVES, NEITHER_CAN_MOVE,
+                           WHITE_SINGLE_MOVE, WHITE_WIPED_OUT)
 from harness.model import legal_moves
 from harness.player import Player
 from harness.processes import Failure, wait_for
@@ -91,15 +92,52 @@ def pass_then_undo(p):
     expect_counts(p, 8, 4)
     if len(legal_moves(p.model.board, WHITE_SIDE)) != 2:
         raise Failure("scenario error: white should have two moves after the pass")
-    p.turn(5, 2)
+    white_moves = GREEN_PASSES_THEN_WHITE_MOVES[-1]
+    p.turn(*white_moves)
     after_pass = p.s.grab()
-    p.play(5, 2)
+    p.play(*white_moves)
     p.undo()
     if seen_board(p.s.grab()) != seen_board(after_pass):
         raise Failure("Undo did not bring back the position of the pass")
     p.turn(5, 2)
     p.ignored(3, 3)
     p.play(5, 2)
+    p.close()
+
+
+def neither_can_move(p):
+    """A game that ends with discs of both sides and empty cells left:
+    after the last move the pass notice, then the result, and no click
+    plays any more."""
+    p.start()
+    for cell in NEITHER_CAN_MOVE:
+        p.play(*cell)
+    expect_counts(p, 15, 44)
+    expect_result(p, WHITE_WINS)
+    p.ignored(*next((c, r) for c in range(8) for r in range(8) if not p.model.board[c][r]))
+    p.close()
+
+
+def full_board_then_undo(p):
+    """A whole game to a full board: the result; then Undo goes back two
+    moves, to before green's last, and the result stays."""
+    p.start()
+    for cell in FULL_BOARD:
+        p.play(*cell)
+    expect_counts(p, 27, 37)
+    expect_result(p, WHITE_WINS)
+    p.undo()
+    expect_result(p, WHITE_WINS)
+    p.close()
+
+
+def undo_the_pass(p):
+    """Undo of the move that made green pass: white to move again before it."""
+    p.start()
+    for cell in GREEN_PASSES:
+        p.play(*cell)
+    p.undo()
+    p.play(*GREEN_PASSES[-1])  # the same move: the notice again
     p.close()
 
 
@@ -358,6 +396,9 @@ SCENARIOS = {
     "first-move": first_move,
     "whole-game": whole_game,
     "pass-then-undo": pass_then_undo,
+    "neither-can-move": neither_can_move,
+    "full-board-then-undo": full_board_then_undo,
+    "undo-the-pass": undo_the_pass,
     "single-move-marker": single_move_marker,
     "dead-bands": dead_bands,
     "keyboard-game": keyboard_game,

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <array>
+#include <vector>
 #include <memory>
 
 #include "application.h"
@@ -29,6 +30,29 @@ constexpr QRgb Blue = qRgb(0, 0, 255);
 
 using games::GreenPasses;
 using games::WhiteWipedOut;
+
+// The named games, by their names in games.txt.
+std::vector<CellPos> NamedGame(const QString& name)
+{
+    const auto moves = [](const auto& game) { return std::vector<CellPos>(game.begin(), game.end()); };
+    if (name == u"NeitherCanMove")
+        return moves(games::NeitherCanMove);
+    if (name == u"FullBoard")
+        return moves(games::FullBoard);
+    if (name == u"WhiteWipedOut")
+        return moves(games::WhiteWipedOut);
+    if (name == u"GreenPasses")
+        return moves(games::GreenPasses);
+    if (name == u"GreenPassesThenWhiteMoves")
+        return moves(games::GreenPassesThenWhiteMoves);
+    qFatal("no game %s", qPrintable(name));
+}
+
+// Where a disc shows in a cell: off its middle, where a marker would be.
+QPoint DiscPoint(int column, int row)
+{
+    return CellPoint(column, row) + QPoint(14, 0);
+}
 
 }  // namespace
 
@@ -53,6 +77,16 @@ private:
     void Undo() { QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton); }
     void Play(CellPos cell, Qt::MouseButton button = Qt::LeftButton) { Click(Image(), CellPoint(cell.column, cell.row), button); }
     QRgb CellCentre(int column, int row) { return Image()->Canvas().Image().pixel(CellPoint(column, row)); }
+    // The discs as painted, cell by cell.
+    std::vector<QRgb> Discs()
+    {
+        const QImage& picture = Image()->Canvas().Image();
+        std::vector<QRgb> discs;
+        for (int column = 0; column < BoardSize; ++column)
+            for (int row = 0; row < BoardSize; ++row)
+                discs.push_back(picture.pixel(DiscPoint(column, row)));
+        return discs;
+    }
     void Hover(QPoint position) { MoveTo(Image(), position); }
 
 private slots:
@@ -68,6 +102,8 @@ private slots:
     void formIsBuiltAsDesigned();
     void aWholeGamePlayedWithTheMouse();
     void passThenMoveThenUndoGoesOn();
+    void namedGamesEndAndUndoAsPlayersSeeThem_data();
+    void namedGamesEndAndUndoAsPlayersSeeThem();
     void hoverTexts();
     void everyMouseButtonPlays_data();
     void everyMouseButtonPlays();
@@ -238,6 +274,68 @@ void MainFormTest::passThenMoveThenUndoGoesOn()
     Play({5, 2});  // and the game goes on
     QVERIFY(form->CurrentGame().Board() != passPosition);
     QVERIFY(UndoEnabled());
+}
+
+// Every way a game ends or turns back, played from Start with the mouse:
+// the counts, the result and Undo's state at the end; then, where the row
+// says so, Undo, and the board as it was painted that many moves before.
+void MainFormTest::namedGamesEndAndUndoAsPlayersSeeThem_data()
+{
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<QString>("green");
+    QTest::addColumn<QString>("white");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("undoEnabled");
+    QTest::addColumn<int>("notices");
+    QTest::addColumn<int>("undoBack");  // moves Undo takes back; 0: no Undo
+
+    const QString whiteWins = QStringLiteral("白の勝ちです。");
+    QTest::newRow("neither side can move, discs of both left")
+        << "NeitherCanMove" << "15" << "44" << whiteWins << true << 1 << 0;
+    QTest::newRow("the board filled; Undo goes back two") << "FullBoard" << "27" << "37" << whiteWins << true << 0 << 2;
+    QTest::newRow("a wipe-out") << "WhiteWipedOut" << "13" << "0" << QStringLiteral("緑の勝ちです。") << true << 1 << 0;
+    QTest::newRow("Undo of the move that forced a pass") << "GreenPasses" << "8" << "4" << "" << true << 1 << 1;
+    QTest::newRow("a pass, a move, then Undo") << "GreenPassesThenWhiteMoves" << "5" << "8" << "" << true << 1 << 1;
+}
+
+void MainFormTest::namedGamesEndAndUndoAsPlayersSeeThem()
+{
+    QFETCH(QString, game);
+    QFETCH(QString, green);
+    QFETCH(QString, white);
+    QFETCH(QString, result);
+    QFETCH(bool, undoEnabled);
+    QFETCH(int, notices);
+    QFETCH(int, undoBack);
+
+    BoxAnswerer answerer;
+    Start();
+    struct Shown {
+        std::vector<QRgb> discs;
+        QString green, white;
+    };
+    std::vector<Shown> shown{{Discs(), Text("Edit2"), Text("Edit3")}};
+    for (const CellPos cell : NamedGame(game)) {
+        Play(cell);
+        shown.push_back({Discs(), Text("Edit2"), Text("Edit3")});
+        QVERIFY2(shown.back().discs != shown[shown.size() - 2].discs, "a move of the game played nothing");
+    }
+    QCOMPARE(Text("Edit2"), green);
+    QCOMPARE(Text("Edit3"), white);
+    QCOMPARE(Text("Edit4"), result);
+    QCOMPARE(UndoEnabled(), undoEnabled);
+    QCOMPARE(int(answerer.seen.size()), notices);
+    if (undoBack == 0)
+        return;
+
+    Undo();
+    const Shown& before = shown[shown.size() - 1 - undoBack];
+    QVERIFY2(Discs() == before.discs, "Undo did not bring back the board as it was shown");
+    QCOMPARE(Text("Edit2"), before.green);
+    QCOMPARE(Text("Edit3"), before.white);
+    QCOMPARE(Text("Edit4"), result);  // a finished game's result stays
+    QCOMPARE(Text("Edit1"), QString());
+    QVERIFY(!UndoEnabled());
 }
 
 void MainFormTest::hoverTexts()

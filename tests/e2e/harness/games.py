@@ -23,3 +23,6 @@ GAMES = _read()
 GREEN_PASSES = GAMES["GreenPasses"]
 WHITE_WIPED_OUT = GAMES["WhiteWipedOut"]
 WHITE_SINGLE_MOVE = GAMES["WhiteSingleMove"]
+GREEN_PASSES_THEN_WHITE_MOVES = GAMES["GreenPassesThenWhiteMoves"]
+NEITHER_CAN_MOVE = GAMES["NeitherCanMove"]
+FULL_BOARD = GAMES["FullBoard"]
