@@ -175,9 +175,10 @@ class Orca:
 
     def hear(self, what, start, until):
         """Waits until Orca, from line `start` of its speech on, has said
-        one line that each of the predicates in `until` accepts, in turn."""
+        a line that each of the predicates in `until` accepts, in any order:
+        Orca 48 speaks the pass notice's alert before the move's words."""
         def heard():
-            lines = iter(self.speech()[start:])
+            lines = self.speech()[start:]
             return all(any(wanted(line) for line in lines) for wanted in until)
         try:
             wait_for(what, heard)
@@ -186,7 +187,7 @@ class Orca:
 
     def keys(self, *names, until=()):
         """Types the keys, then waits for the words Orca is to say for them:
-        one line for each predicate of `until` (or `until` itself), in turn.
+        a line for each predicate of `until` (or `until` itself).
         Keys whose words no check needs wait for nothing: the words of the
         next step come after them."""
         start = len(self.speech())

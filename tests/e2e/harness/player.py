@@ -58,7 +58,7 @@ class Player:
         if len(notices) != 1:
             raise Failure(f"expected one pass notice, found {notices}")
         notice = notices[0]
-        name = self.s.run("xdotool", "getwindowname", notice).stdout.decode().strip()
+        name = self.s.shown_name(notice)
         if name != NOTICE_TITLE:
             raise Failure(f"notice titled {name!r}")
         self.s.keep(self.s.grab("root"), "pass-notice")

@@ -52,9 +52,18 @@ class Session(SessionBase):
         """wixa's visible windows of that name. mutter 44 and later draw
         window frames from a client of their own that names each frame
         after its window: only windows of wixa's process count."""
-        result = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.game.pid),
-                          "--name", name, check=False)
-        return result.stdout.decode().split()
+        # By the name the window manager shows (_NET_WM_NAME, UTF-8 always):
+        # in the C locale Qt writes the old WM_NAME, which xdotool reads,
+        # as UTF-8 bytes labelled Latin-1.
+        result = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.game.pid), check=False)
+        return [window for window in result.stdout.decode().split() if re.search(name, self.shown_name(window))]
+
+    def shown_name(self, window):
+        # xprop prints UTF-8 text as it is only in a UTF-8 locale.
+        text = subprocess.run(["xprop", "-id", window, "_NET_WM_NAME"], env=dict(self.env, LC_ALL="C.UTF-8"),
+                              capture_output=True, timeout=WAIT).stdout.decode(errors="replace")
+        found = re.search(r'= "(.*)"', text)
+        return found.group(1) if found else ""
 
     def geometry(self, window):
         info = {}
@@ -85,7 +94,7 @@ class Session(SessionBase):
             # waited for.
             wait_for("the window manager to activate the window and wixa to take the focus",
                      lambda: self.focus_state() == (self.window, self.window))
-        title = self.run("xdotool", "getwindowname", self.window).stdout.decode().strip()
+        title = self.shown_name(self.window)
         log(f"window {self.window} {title!r}: client {self.origin}")
         if self.wm in servers.TILING:
             # The window manager sizes the window; the form fills whatever it gives.
