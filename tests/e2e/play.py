@@ -29,7 +29,6 @@ python3 with psutil. The servers come from the harness package beside it.
 import argparse
 import os
 import shutil
-import signal
 import sys
 import tempfile
 from pathlib import Path
@@ -40,10 +39,10 @@ from harness.games import (FULL_BOARD, GREEN_PASSES, GREEN_PASSES_THEN_WHITE_MOV
                            WHITE_SINGLE_MOVE, WHITE_WIPED_OUT)
 from harness.model import legal_moves
 from harness.player import Player
-from harness.processes import Failure, wait_for
+from harness.processes import Failure, exit_on_signals, log, wait_for
 from harness.screenshots import classify, seen_board
 from harness.sway import SwaySession
-from harness.x11 import Session, log
+from harness.x11 import Session
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -445,9 +444,7 @@ def main():
     if unknown:
         parser.error(f"unknown scenario {', '.join(unknown)}")
 
-    # Let a terminating signal unwind, so every process is cleaned up.
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        signal.signal(sig, lambda number, frame: sys.exit(128 + number))
+    exit_on_signals()
 
     screen = tuple(int(n) for n in args.screen.split("x")) if args.screen else None
     with tempfile.TemporaryDirectory(prefix="wixa-e2e-") as scratch:

@@ -357,7 +357,9 @@ def play_by_ear(orca):
     orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home", until=lambda line: line.strip() == "7")
     orca.said()
     # Orca speaks the stretch the caret passed over: the space, then the 7.
-    orca.keys("ctrl+Right")
+    # Each chord waits for its words: a chord typed while Orca still takes
+    # the one before may be judged a bare Right, and read as a character.
+    orca.keys("ctrl+Right", until=lambda line: line.strip() in ("", "space"))
     orca.keys("ctrl+Right", until=lambda line: line.strip() == "7")
     by_word = orca.said()
     expect(by_word, "the 7 read as a word", lambda line: line.strip() == "7")

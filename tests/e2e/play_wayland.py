@@ -43,35 +43,26 @@ import argparse
 import math
 import os
 import re
-import signal
 import subprocess
 import sys
 from pathlib import Path
 
 from harness import servers
 from harness.games import GREEN_PASSES
-from harness.processes import Failure, Stoppable, die_with_parent, expect_exit, wait_for
-from harness.form import BOARD, BOARD_BACKGROUND, RESULT_FIELD, TURN_FIELD, WHITE_SIDE, half_up
+from harness.processes import WAIT, Failure, Stoppable, die_with_parent, exit_on_signals, expect_exit, log, wait_for
+from harness.form import (BOARD, BOARD_BACKGROUND, DESIGNED_OUTER, FORM, FORM_SIZE, RESULT_FIELD, START, TURN_FIELD,
+                          WHITE_SIDE, half_up)
 from harness.model import Model, legal_moves
 from harness.screenshots import Shot, parse_ppm, seen_board, wait_for_board
 from harness.session import Screen
 
-WAIT = 20.0
 SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of it
 OUTPUT = (1280, 1024)
-DESIGNED = (427, 519)  # the window's outer size as designed
-TITLE_BAR = 37  # what the program leaves for a title bar the compositor draws
-FORM_SIZE = (419, 482)  # the form's controls and their margins at its design
-START = (8, 8, 75, 25)
-FORM = (239, 239, 239)
-PARKED = (str(OUTPUT[0] - 1), str(OUTPUT[1] - 1))  # the form's background (Fusion's window colour)
+PARKED = (str(OUTPUT[0] - 1), str(OUTPUT[1] - 1))  # the pointer's corner, off every window
+DESIGNED = DESIGNED_OUTER
 
 # Green has no move after the eighth move: the pass notice, then white.
 PASS_GAME = GREEN_PASSES
-
-
-def log(text):
-    print(text, flush=True)
 
 
 class Output(Screen):
@@ -395,7 +386,7 @@ def drag_off_centre(game, desktop):
     move once it has the press: the pointer moves only after mutter shows
     its grab by the pointer's shape, which it draws into its output."""
     s = game.s
-    (ox, oy, ow, oh), (bx, by) = game.outer, game.board
+    (ox, oy, ow, oh), bx = game.outer, game.board[0]
     target = (OUTPUT[0] - ow - 80, OUTPUT[1] - oh - 60)
     grip = game.at(60, -18)  # the title bar above the form, clear of its title and buttons
     moved = (grip[0] + target[0] - ox, grip[1] + target[1] - oy)
@@ -767,8 +758,7 @@ def main():
                              "window dragged off the output's centre; the notice must be over the game")
     parser.add_argument("--qt-version", required=True, help="the Qt wixa was built with")
     args = parser.parse_args()
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        signal.signal(sig, lambda number, frame: sys.exit(128 + number))
+    exit_on_signals()
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     log(f"== {args.compositor}")

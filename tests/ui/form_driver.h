@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "board_geometry.h"
@@ -64,6 +65,47 @@ inline void MoveTo(QWidget* target, QPoint position, Qt::MouseButtons held = Qt:
 {
     SendMouse(target, QEvent::MouseMove, position, Qt::NoButton, held);
 }
+
+// A window test's real form, and its controls found by their names as a
+// user finds them by their places: the test classes derive from this.
+class FormTest : public QObject {
+protected:
+    std::unique_ptr<TForm1> form;
+
+    template <typename T>
+    T* Control(const char* name) const
+    {
+        T* control = form->findChild<T*>(QString::fromLatin1(name));
+        if (!control)
+            qFatal("no control %s", name);
+        return control;
+    }
+    // What a field shows.
+    QString Text(const char* field) const { return Control<QLineEdit>(field)->text(); }
+};
+
+// The controls as designed: where each stands in the form's client area at
+// scale 1, its class, its font's pixel size and its text. A label sizes
+// itself to its caption: only its place is designed.
+struct DesignedControl {
+    const char* name;
+    const char* className;
+    QRect rect;
+    int fontPixels;  // 0: the board, which has no font of its own
+    const char* text;
+};
+inline const std::vector<DesignedControl> DesignedControls{
+    {"Image1", "wixa::BoardImage", {8, 40, 403, 403}, 0, ""},
+    {"Label1", "QLabel", {42, 456, 0, 0}, 12, "緑 ："},
+    {"Label2", "QLabel", {130, 456, 0, 0}, 12, "白 ："},
+    {"Button1", "QPushButton", {8, 8, 75, 25}, 12, "スタート"},
+    {"Button2", "QPushButton", {336, 8, 75, 25}, 12, "閉じる"},
+    {"Edit1", "wixa::Field", {140, 8, 97, 25}, 17, "緑番 ："},
+    {"Edit2", "wixa::Field", {72, 452, 41, 25}, 17, ""},
+    {"Edit3", "wixa::Field", {160, 452, 41, 25}, 17, ""},
+    {"Edit4", "wixa::Field", {232, 452, 145, 25}, 17, ""},
+    {"Button3", "QPushButton", {246, 8, 41, 25}, 12, "戻る"},
+};
 
 // What a message box showed before it was answered.
 struct SeenBox {

@@ -26,6 +26,8 @@
 #include "texts.h"
 
 using namespace wixa;
+using test::DesignedControl;
+using test::DesignedControls;
 
 namespace {
 
@@ -95,17 +97,6 @@ struct Shown {
 const std::vector<const char*> ControlNames{"Image1", "Label1", "Label2", "Button1", "Button2",
                                             "Edit1",  "Edit2",  "Edit3",  "Edit4",   "Button3"};
 
-// Where each control was designed, in the client area at scale 1.
-struct Designed {
-    const char* name;
-    QRect rect;
-    int fontPixels;  // 0: the board, which has no font of its own
-};
-const std::vector<Designed> DesignedControls{
-    {"Image1", {8, 40, 403, 403}, 0},       {"Button1", {8, 8, 75, 25}, 12},  {"Button2", {336, 8, 75, 25}, 12},
-    {"Button3", {246, 8, 41, 25}, 12},      {"Edit1", {140, 8, 97, 25}, 17},  {"Edit2", {72, 452, 41, 25}, 17},
-    {"Edit3", {160, 452, 41, 25}, 17},      {"Edit4", {232, 452, 145, 25}, 17},
-};
 
 }  // namespace
 
@@ -147,7 +138,9 @@ private slots:
                 QVERIFY2(!other.intersects(control->geometry()), name);
             rects.push_back(control->geometry());
         }
-        for (const Designed& designed : DesignedControls) {
+        for (const DesignedControl& designed : DesignedControls) {
+            if (designed.rect.isEmpty())
+                continue;  // a label, sized to its caption
             const QRect at = shown.Find<QWidget>(designed.name)->geometry().translated(-formRect.topLeft());
             const QRectF expected(QPointF(designed.rect.topLeft()) * scale, QSizeF(designed.rect.size()) * scale);
             const auto near = [](qreal a, qreal b) { return qAbs(a - b) <= 1; };

@@ -75,16 +75,11 @@ QStringList CellNames(const Game& game)
 
 }  // namespace
 
-class KeyboardAccessTest : public QObject {
+class KeyboardAccessTest : public FormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
-
-    template <typename T>
-    T* Control(const char* name) { return form->findChild<T*>(QString::fromLatin1(name)); }
     BoardImage* Board() { return Control<BoardImage>("Image1"); }
-    QString Text(const char* edit) { return Control<QLineEdit>(edit)->text(); }
     void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(target, key, modifiers);

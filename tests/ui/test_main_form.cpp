@@ -56,22 +56,11 @@ QPoint DiscPoint(int column, int row)
 
 }  // namespace
 
-class MainFormTest : public QObject {
+class MainFormTest : public FormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
-
-    template <typename T>
-    T* Control(const char* name)
-    {
-        T* control = form->findChild<T*>(QString::fromLatin1(name));
-        if (!control)
-            qFatal("no control %s", name);
-        return control;
-    }
     BoardImage* Image() { return Control<BoardImage>("Image1"); }
-    QString Text(const char* edit) { return Control<QLineEdit>(edit)->text(); }
     bool UndoEnabled() { return Control<QPushButton>("Button3")->isEnabled(); }
     void Start() { QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton); }
     void Undo() { QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton); }
@@ -118,16 +107,9 @@ void MainFormTest::controlsStandAtTheirDesignedPlaces_data()
     QTest::addColumn<QRect>("rect");
     QTest::addColumn<QString>("text");
     // A label's size follows its caption, so only its position is fixed.
-    QTest::newRow("Image1") << "Image1" << "wixa::BoardImage" << QRect(8, 40, 403, 403) << QString();
-    QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(42, 456, 0, 0) << QStringLiteral("緑 ：");
-    QTest::newRow("Label2") << "Label2" << "QLabel" << QRect(130, 456, 0, 0) << QStringLiteral("白 ：");
-    QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(8, 8, 75, 25) << QStringLiteral("スタート");
-    QTest::newRow("Button2") << "Button2" << "QPushButton" << QRect(336, 8, 75, 25) << QStringLiteral("閉じる");
-    QTest::newRow("Edit1") << "Edit1" << "wixa::Field" << QRect(140, 8, 97, 25) << QStringLiteral("緑番 ：");
-    QTest::newRow("Edit2") << "Edit2" << "wixa::Field" << QRect(72, 452, 41, 25) << QString();
-    QTest::newRow("Edit3") << "Edit3" << "wixa::Field" << QRect(160, 452, 41, 25) << QString();
-    QTest::newRow("Edit4") << "Edit4" << "wixa::Field" << QRect(232, 452, 145, 25) << QString();
-    QTest::newRow("Button3") << "Button3" << "QPushButton" << QRect(246, 8, 41, 25) << QStringLiteral("戻る");
+    for (const DesignedControl& control : DesignedControls)
+        QTest::newRow(control.name) << QString::fromLatin1(control.name) << QString::fromLatin1(control.className)
+                                    << control.rect << QString::fromUtf8(control.text);
 }
 
 void MainFormTest::controlsStandAtTheirDesignedPlaces()

@@ -46,15 +46,10 @@ QString Rows(const QImage& shown)
 
 }  // namespace
 
-class WaylandGameTest : public QObject {
+class WaylandGameTest : public FormTest {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm1> form;
-
-    template <typename T>
-    T* Control(const char* name) { return form->findChild<T*>(QString::fromLatin1(name)); }
-    QString Text(const char* edit) { return Control<QLineEdit>(edit)->text(); }
     void ClickButton(const char* name) { QTest::mouseClick(Control<QPushButton>(name), Qt::LeftButton); }
     QString Board()
     {

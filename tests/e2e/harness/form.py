@@ -21,6 +21,15 @@ GREEN_FIELD = (72, 452, 41, 25)
 WHITE_FIELD = (160, 452, 41, 25)
 RESULT_FIELD = (232, 452, 145, 25)
 
+# The form's own background (Fusion's window colour), and the controls with
+# their margins at the design: the designed client area less what the
+# window's title bar and frame take.
+FORM = (239, 239, 239)
+FORM_SIZE = (419, 482)
+# What wixa leaves for a title bar that a Wayland compositor draws, which
+# no compositor tells its program.
+TITLE_BAR = 37
+
 LIME = (0, 255, 0)
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)

@@ -3,9 +3,8 @@ side by side, and what the window shows is checked against the model."""
 
 from .form import *  # noqa: the form's texts, places and colours
 from .model import Model, flips, legal_moves
-from .processes import WAIT, Failure, expect_exit, wait_for
+from .processes import WAIT, Failure, expect_exit, log, wait_for
 from .screenshots import field_is_blank, seen_board, undo_looks_enabled, wait_for_board
-from .x11 import log
 
 
 class Player:

@@ -22,6 +22,12 @@ def die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
+def log(text):
+    """A line of the test's own report, out at once: ctest keeps it even
+    if the test is stopped."""
+    print(text, flush=True)
+
+
 def exit_on_signals():
     """A test stopped by ctest or by hand leaves through its finally blocks."""
     for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):

@@ -21,16 +21,13 @@ import tempfile
 import time
 from pathlib import Path
 
-from .form import FormView
-from .processes import WAIT, Failure, Stoppable, die_with_parent, wait_for
+from .form import TITLE_BAR, FormView
+from .processes import WAIT, Failure, Stoppable, die_with_parent, log, wait_for
 from .screenshots import parse_ppm
 from .session import SessionBase
 from .wlr_pointer import VirtualPointer
 
 SCREEN = (1920, 1080)
-# A title bar the compositor draws: what wixa leaves for one when the
-# compositor does not tell (Wayland never does).
-TITLE_BAR = 37
 NOBODY = 65534
 
 
@@ -195,7 +192,3 @@ class SwaySession(SessionBase):
             text = self.run("wl-paste", "-n", check=False).stdout.decode()
             return text != sentinel and (text,)
         return wait_for(f"a copy from the field at {rect}", copied)[0]
-
-
-def log(text):
-    print(text, flush=True)

@@ -9,7 +9,7 @@ from pathlib import Path
 
 from . import servers
 from .form import FORM_GEOMETRY, TITLE, FormView
-from .processes import WAIT, Failure, wait_for
+from .processes import WAIT, Failure, log, wait_for
 from .screenshots import parse_ppm
 from .session import SessionBase
 
@@ -256,7 +256,3 @@ class Session(SessionBase):
             text = self.run("xclip", "-o", "-selection", "clipboard", check=False).stdout.decode()
             return text != sentinel and (text,)
         return wait_for(f"a copy from the field at {rect}", copied)[0]
-
-
-def log(text):
-    print(text, flush=True)
