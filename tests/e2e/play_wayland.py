@@ -48,78 +48,29 @@ import sys
 from pathlib import Path
 
 from harness import servers
+from harness.form import (BLACK, BLUE, BOARD, DESIGNED_OUTER, FORM, FORM_SIZE, RESULT_FIELD, START, TURN_FIELD,
+                          WHITE_SIDE, YELLOW, half_up)
 from harness.games import GREEN_PASSES
-from harness.processes import WAIT, Failure, Stoppable, die_with_parent, exit_on_signals, expect_exit, log, wait_for
-from harness.form import (BOARD, BOARD_BACKGROUND, DESIGNED_OUTER, FORM, FORM_SIZE, RESULT_FIELD, START, TURN_FIELD,
-                          WHITE_SIDE, half_up)
 from harness.model import Model, legal_moves
-from harness.screenshots import Shot, parse_ppm, seen_board, wait_for_board
-from harness.session import Screen
+from harness.nested import (BOARD_COLOURS, OUTPUT, PARKED, NestedSession, box_of, changed_box, crop, designed_window,
+                            differs, find_any_board, find_board, inside, settled)
+from harness.processes import WAIT, Failure, exit_on_signals, expect_exit, log, wait_for
+from harness.screenshots import Shot, seen_board, wait_for_board
 
-SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of it
-OUTPUT = (1280, 1024)
-PARKED = (str(OUTPUT[0] - 1), str(OUTPUT[1] - 1))  # the pointer's corner, off every window
 DESIGNED = DESIGNED_OUTER
 
 # Green has no move after the eighth move: the pass notice, then white.
 PASS_GAME = GREEN_PASSES
 
 
-class Output(Screen):
-    """The compositor's output as the player sees it, and the player's hands."""
-
-    def __init__(self, env, out, name):
-        self.env, self.out, self.name = env, out, name
-
-    def grab(self):
-        data = self.run("import", "-window", "root", "-crop", "{}x{}+0+0".format(*OUTPUT), "+repage",
-                        "-depth", "8", "ppm:-").stdout
-        return parse_ppm(data)
-
-    def move(self, x, y):
-        self.run("xdotool", "mousemove", str(x), str(y))
-
-    def click(self, x, y, park=True):
-        # The compositor draws the pointer into its output: park it in the
-        # corner, off every window, so no picture shows it. A player's
-        # pointer stays where it clicked, and a compositor may grant what
-        # the click asks for only while it does: `park=False` leaves it.
-        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
-        if park:
-            self.run("xdotool", "mousemove", *PARKED)
-
-    def key(self, *names):
-        self.run("xdotool", "key", "--delay", "30", *names)
-
-
-def find_board(shot):
-    """The top left of the board picture, or None: where the form's grey
-    meets the board's black left border and the blue of its first cell."""
-    corner = bytes(FORM) + b"\0\0\0" * 3 + b"\0\0\xff" * 10
-    start = 0
-    while (at := shot.pixels.find(corner, start)) >= 0:
-        start = at + 1
-        if at % 3:
-            continue
-        y, x = divmod(at // 3, shot.width)
-        x += 1
-        top = y
-        while top > 0 and shot.raw(x + 10, top - 1) in (*BOARD_BACKGROUND, (0, 0, 0)):
-            top -= 1
-        if y - top < 60 and shot.raw(x, top) == (0, 0, 0) and shot.raw(x + 402, top) == (0, 0, 0):
-            return x, top
-    return None
-
-
 class Game:
     """One wixa on the compositor, played through its window's picture."""
 
-    def __init__(self, screen, wixa, env, log_file):
-        self.s = screen
-        self.env = env
+    def __init__(self, session):
+        self.s = session
+        self.env = session.client_env
         self.centre_over_window = False  # see notice_placement
-        self.process = subprocess.Popen([wixa], env=env, stdout=log_file, stderr=subprocess.STDOUT,
-                                        preexec_fn=die_with_parent)
+        self.process = session.launch()
         self.model = Model()
 
     def alive(self):
@@ -213,94 +164,6 @@ class Game:
                         and differs(shot.raw(x, y), desktop.raw(x, y)), (0, 0, shot.width, shot.height), step=2)
         return over_board or beside, bool(beside)
 
-
-# What the board picture may show under no notice: background, watermark,
-# grid, discs, markers and the keyboard cursor.
-YELLOW = (255, 255, 0)  # the keyboard cursor
-BLACK, BLUE = (0, 0, 0), (0, 0, 255)
-BOARD_COLOURS = {BLUE, (0, 0, 128), BLACK, (0, 255, 0), (255, 255, 255), YELLOW}
-
-
-def empty_desktop(s, compositor):
-    """The output before any window shows, with the pointer parked.
-
-    mutter draws its pointer into its output; until the pointer moves
-    there, where it starts (nine tenths of the way across) or not at all.
-    A desktop grabbed then would hold a pointer no later picture shows: so
-    the pointer is moved to the middle, seen there, and parked, and the
-    desktop is the first picture without it in the middle. KWin draws no
-    pointer into its output."""
-    if compositor != "mutter-wayland":
-        s.move(*PARKED)
-        return wait_for("a still picture of the empty desktop", lambda: settled_shot(s))
-    middle = (OUTPUT[0] // 2 - 20, OUTPUT[1] // 2 - 20, 60, 60)
-    before = crop(s.grab(), middle)
-    s.move(OUTPUT[0] // 2, OUTPUT[1] // 2)
-    pointed = settled(s, "mutter to draw the pointer in the middle", lambda shot: crop(shot, middle) != before)
-    s.move(*PARKED)
-    return settled(s, "mutter to draw the pointer parked",
-                   lambda shot: crop(shot, middle) != crop(pointed, middle))
-
-
-def settled(screen, what, probe):
-    """Waits until probe(shot) holds for a picture of the output that the
-    next picture repeats, and returns that picture: a window the compositor
-    shows growing or fading in is read once it holds still."""
-    last = {}
-
-    def still():
-        shot = screen.grab()
-        same = last.get("shot") is not None and shot.pixels == last["shot"].pixels
-        last["shot"] = shot
-        return same and probe(shot) and shot
-    return wait_for(what, still)
-
-
-def settled_shot(screen):
-    """A picture of the output that the next one repeats, or None."""
-    first = screen.grab()
-    return first if screen.grab().pixels == first.pixels else None
-
-
-def box_of(shot, hit, area, step=1):
-    """The bounding box of the pixels of `area` (x, y, w, h) where hit(x, y)."""
-    x0, y0, w, h = area
-    xs, ys = [], []
-    for y in range(y0, y0 + h, step):
-        row = [x for x in range(x0, x0 + w, step) if hit(x, y)]
-        if row:
-            xs += (row[0], row[-1])
-            ys.append(y)
-    if not ys:
-        return None
-    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
-
-
-def differs(p, q):
-    """Colours apart by more than a compositor's dithering of its wallpaper,
-    which mutter redraws slightly differently once a window maps."""
-    return sum(abs(a - b) for a, b in zip(p, q)) > 24
-
-
-def changed_box(a, b):
-    """The bounding box of the pixels that differ between two pictures."""
-    width = a.width
-    xs, ys = [], []
-    for y in range(a.height):
-        row_a = a.pixels[3 * y * width:3 * (y + 1) * width]
-        row_b = b.pixels[3 * y * width:3 * (y + 1) * width]
-        if row_a == row_b:
-            continue
-        changed = [x for x in range(width) if differs(row_a[3 * x:3 * x + 3], row_b[3 * x:3 * x + 3])]
-        if changed:
-            xs += (changed[0], changed[-1])
-            ys.append(y)
-    if not ys:
-        return None
-    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
-
-
-# ---------------------------------------------------------------- the run
 
 def check_window(game, compositor):
     """The outer window is the designed one: the client area is the
@@ -482,26 +345,6 @@ def keyboard_game(game):
 
 # ---------------------------------------------------------------- maximised
 
-def find_any_board(shot):
-    """The board at whatever scale it is drawn, or None: its black border's
-    top left and size, read across the output's middle row (which a board
-    filling the window crosses) and down a column of its third cells,
-    clear of the lines and of every control above it."""
-    y = shot.height // 2
-    black = [x for x in range(shot.width) if shot.raw(x, y) == BLACK]
-    if not black:
-        return None
-    left, width = black[0], black[-1] - black[0] + 1
-    x = left + int(110 * width / 403)
-    top = next((y for y in range(shot.height) if shot.raw(x, y) == BLACK), None)
-    if top is None:
-        return None
-    bottom = top
-    while bottom + 1 < shot.height and shot.raw(x, bottom + 1) in BOARD_COLOURS:
-        bottom += 1
-    return (left, top), (width, bottom - top + 1)
-
-
 def expect_big_board(game, what, at_least=2):
     """Waits for a square board at least `at_least` times its design
     across; places the game's view on it: the board's side is ceil(403 k)."""
@@ -640,21 +483,6 @@ def maximised_game(game, compositor, desktop):
     s.keep(s.grab(), "maximised")
 
 
-def designed_window(shot, box):
-    """The part of the shot in the window's box, as a picture of its own."""
-    return Shot(box[2], box[3], crop(shot, box))
-
-
-def crop(shot, box):
-    x, y, w, h = box
-    return b"".join(shot.pixels[3 * (row * shot.width + x):3 * (row * shot.width + x + w)] for row in range(y, y + h))
-
-
-def inside(point, box):
-    x, y, w, h = box
-    return x <= point[0] < x + w and y <= point[1] < y + h
-
-
 def notice_placement(game, where, beside):
     """None when the notice is centred over the game, else what is wrong.
     mutter centres an attached dialog on its parent by its own measure of
@@ -695,23 +523,12 @@ def client_can_place(compositor, qt_version):
 
 def run(wixa, out, compositor, games, qt_version, maximised=False, gnome_session=False):
     name = compositor + ("-maximised" if maximised else "") + ("-gnome-session" if gnome_session else "")
-    for old in out.glob(f"{name}-*"):
-        old.unlink()
-    running = []
-    try:
-        xenv = servers.start_xvfb(running, open(out / f"{name}-xvfb.log", "wb"), SCREEN)
-        client = servers.start_compositor(compositor, xenv, open(out / f"{name}-compositor.log", "wb"), running,
-                                           OUTPUT, xwayland=gnome_session)
-        s = Output(xenv, out, name)
-        desktop = empty_desktop(s, compositor)
-
-        # What each desktop's session tells its programs.
-        client.setdefault("XDG_CURRENT_DESKTOP", "GNOME" if compositor == "mutter-wayland" else "KDE")
-        game = Game(s, wixa, client, open(out / f"{name}-wixa.log", "wb"))
-        running.append(Stoppable(game.process))
+    with NestedSession(wixa, out, name, compositor, gnome_session) as s:
+        desktop = s.desktop
+        game = Game(s)
         game.find_window(desktop)
         if gnome_session:
-            said = (out / f"{name}-wixa.log").read_text(errors="replace")
+            said = s.game_log.read_text(errors="replace")
             if said:
                 raise Failure(f"wixa wrote at start in GNOME's session: {said.strip()}")
             check_gnome_title_bars(game, qt_version)
@@ -741,8 +558,6 @@ def run(wixa, out, compositor, games, qt_version, maximised=False, gnome_session
             raise Failure(f"{failure}; the output {shown} the board ({s.keep(shot, 'after-ctrl-q')})")
         log("  Ctrl+Q: wixa exited with status 0")
         return misplaced
-    finally:
-        servers.stop_all(running)
 
 
 def main():

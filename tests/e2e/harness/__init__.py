@@ -1,5 +1,9 @@
-"""The one harness of the end-to-end tests: each real server (Xvfb, the
-window managers, the nested Wayland compositors, weston, the session and
-accessibility buses) is started and stopped here, and so are waiting and
-the stopping of process trees. The drivers beside this package are the
-scenarios played on top of it."""
+"""The one harness of the end-to-end tests. The servers a test runs wixa on
+(Xvfb, the window managers, the nested Wayland compositors, weston, the
+session and accessibility buses) are started in `servers`, except sway,
+which `sway` starts as its own session; processes, waiting, the test's log
+and its signals are in `processes`. The sessions a game is played in:
+`x11` (an X server, bare or managed), `sway` (headless, tiled) and
+`nested` (mutter or KWin as Wayland compositors, read off their output).
+`form`, `screenshots`, `model`, `games` and `player` are what the scenarios
+beside this package see and play with."""
