@@ -109,8 +109,9 @@ def neither_can_move(p):
     after the last move the pass notice, then the result, and no click
     plays any more."""
     p.start()
-    for cell in NEITHER_CAN_MOVE:
-        p.play(*cell)
+    for cell in NEITHER_CAN_MOVE[:-1]:
+        p.play(*cell, read_texts=False)
+    p.play(*NEITHER_CAN_MOVE[-1])
     expect_counts(p, 15, 44)
     expect_result(p, WHITE_WINS)
     p.ignored(*next((c, r) for c in range(8) for r in range(8) if not p.model.board[c][r]))
@@ -121,8 +122,9 @@ def full_board_then_undo(p):
     """A whole game to a full board: the result; then Undo goes back two
     moves, to before green's last, and the result stays."""
     p.start()
-    for cell in FULL_BOARD:
-        p.play(*cell)
+    for cell in FULL_BOARD[:-1]:
+        p.play(*cell, read_texts=False)
+    p.play(*FULL_BOARD[-1])
     expect_counts(p, 27, 37)
     expect_result(p, WHITE_WINS)
     p.undo()

@@ -90,8 +90,11 @@ def build_and_install(tarball, scratch, version):
     destdir = scratch / "destdir"
     env = dict(os.environ, PATH=path_without_test_tools(scratch), DESTDIR=str(destdir))
     disabled = [f"-DCMAKE_DISABLE_FIND_PACKAGE_{package}=ON" for package in TEST_PACKAGES]
+    # Optimised, without debug information: what is checked is that the
+    # tarball builds with Qt and a compiler alone; debug information would
+    # only make this test slower.
     run("cmake", "-S", source, "-B", build, "-G", "Ninja", "-DBUILD_TESTING=OFF",
-        "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_INSTALL_PREFIX=/usr", *disabled, env=env)
+        "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_INSTALL_PREFIX=/usr", *disabled, env=env)
     run("cmake", "--build", build, "--target", "wixa", "wixa_docs", env=env)
     run("cmake", "--install", build, env=env)
     print("configured with tests off and no test tools, built, installed into a DESTDIR")

@@ -37,13 +37,17 @@ class Player:
         self.s.keep(shot, what.replace(" ", "-").replace(",", "-"))
         return shot
 
-    def expect_fields(self, what):
+    def expect_fields(self, what, read_texts=True):
+        """Undo's state and a blank result field as drawn; then, unless
+        told not to, the fields' texts as copied out of them."""
         green, white = self.model.counts()
         shot = self.s.grab()
         if self.model.undo_enabled != undo_looks_enabled(shot):
             raise Failure(f"Undo should be {'enabled' if self.model.undo_enabled else 'disabled'} after {what}")
         if not self.model.result and not field_is_blank(shot, RESULT_FIELD):
             raise Failure(f"the result field shows text after {what}, with no result yet")
+        if not read_texts:
+            return
         texts = {"green count": (GREEN_FIELD, str(green)), "white count": (WHITE_FIELD, str(white))}
         if self.model.result:
             texts["result"] = (RESULT_FIELD, self.model.result)
@@ -138,7 +142,10 @@ class Player:
         if self.s.scale == 2:
             self.check_sharp(shot)
 
-    def play(self, column, row):
+    def play(self, column, row, read_texts=True):
+        """A move by the mouse: the board after it against the model, and
+        the fields (their texts copied out unless `read_texts` is false: a
+        long game reads them at its end)."""
         what = f"move {SIDE_NAME[self.model.turn]} {column},{row}"
         passes = self.model.play(column, row)
         if passes is None:
@@ -147,7 +154,7 @@ class Player:
         if passes:
             self.answer_notice(what)
         shot = self.expect_board(what)
-        self.expect_fields(what)
+        self.expect_fields(what, read_texts)
         return shot
 
     def ignored(self, column, row):
