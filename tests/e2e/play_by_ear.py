@@ -353,13 +353,15 @@ def play_by_ear(orca):
     expect(heard, "the green count 13 whole", count_13)
     # A player may type into the field; Orca then reads it word by word as
     # the caret moves, asking for the word at offsets where none starts.
-    # Orca echoes the 7 as it is typed: heard, it is no longer to come.
-    orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home", until=lambda line: line.strip() == "7")
+    # Orca echoes the 7 as it is typed, and reads the space that Home puts
+    # the caret on: both heard, neither is still to come.
+    blank = lambda line: line.strip() == ""  # noqa: E731
+    orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home", until=(lambda line: line.strip() == "7", blank))
     orca.said()
     # Orca speaks the stretch the caret passed over: the space, then the 7.
     # Each chord waits for its words: a chord typed while Orca still takes
     # the one before may be judged a bare Right, and read as a character.
-    orca.keys("ctrl+Right", until=lambda line: line.strip() in ("", "space"))
+    orca.keys("ctrl+Right", until=blank)
     orca.keys("ctrl+Right", until=lambda line: line.strip() == "7")
     by_word = orca.said()
     expect(by_word, "the 7 read as a word", lambda line: line.strip() == "7")
