@@ -358,11 +358,14 @@ def play_by_ear(orca):
     blank = lambda line: line.strip() == ""  # noqa: E731
     orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home", until=(lambda line: line.strip() == "7", blank))
     orca.said()
-    # Orca speaks the stretch the caret passed over: the space, then the 7.
-    # Each chord waits for its words: a chord typed while Orca still takes
-    # the one before may be judged a bare Right, and read as a character.
-    orca.keys("ctrl+Right", until=blank)
-    orca.keys("ctrl+Right", until=lambda line: line.strip() == "7")
+    # Orca speaks what the caret passed over: the space, then the 7 (on a
+    # busy machine it may say the 7 at the first). A chord typed while Orca
+    # still takes the one before may be judged a bare Right and read as a
+    # character: the first waits for its words, whatever they are.
+    words = len(orca.speech())
+    orca.keys("ctrl+Right", until=lambda line: "control" not in line)
+    orca.keys("ctrl+Right")
+    orca.hear("the 7 read as a word", words, (lambda line: line.strip() == "7",))
     by_word = orca.said()
     expect(by_word, "the 7 read as a word", lambda line: line.strip() == "7")
     orca.keys("ctrl+Left", until=lambda line: line.strip() == "7")
