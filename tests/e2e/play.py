@@ -104,16 +104,22 @@ def pass_then_undo(p):
     p.close()
 
 
+def long_game(p, moves, green, white, result):
+    """Start, then a long game by mouse: the board, Undo's state and the
+    blank result field after every move, the fields' texts at the end."""
+    p.start()
+    for cell in moves[:-1]:
+        p.play(*cell, read_texts=False)
+    p.play(*moves[-1])
+    expect_counts(p, green, white)
+    expect_result(p, result)
+
+
 def neither_can_move(p):
     """A game that ends with discs of both sides and empty cells left:
     after the last move the pass notice, then the result, and no click
     plays any more."""
-    p.start()
-    for cell in NEITHER_CAN_MOVE[:-1]:
-        p.play(*cell, read_texts=False)
-    p.play(*NEITHER_CAN_MOVE[-1])
-    expect_counts(p, 15, 44)
-    expect_result(p, WHITE_WINS)
+    long_game(p, NEITHER_CAN_MOVE, 15, 44, WHITE_WINS)
     p.ignored(*next((c, r) for c in range(8) for r in range(8) if not p.model.board[c][r]))
     p.close()
 
@@ -121,12 +127,7 @@ def neither_can_move(p):
 def full_board_then_undo(p):
     """A whole game to a full board: the result; then Undo goes back two
     moves, to before green's last, and the result stays."""
-    p.start()
-    for cell in FULL_BOARD[:-1]:
-        p.play(*cell, read_texts=False)
-    p.play(*FULL_BOARD[-1])
-    expect_counts(p, 27, 37)
-    expect_result(p, WHITE_WINS)
+    long_game(p, FULL_BOARD, 27, 37, WHITE_WINS)
     p.undo()
     expect_result(p, WHITE_WINS)
     p.close()
