@@ -32,7 +32,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from harness import servers
+from harness import servers, x11
 from harness.games import GREEN_PASSES, WHITE_WIPED_OUT
 from harness.form import BLACK, FormView
 from harness.screenshots import parse_ppm
@@ -214,12 +214,7 @@ class Orca:
 
     def client(self):
         """The window's client area on the screen (x, y, width, height)."""
-        # xdotool's own geometry counts a reparenting frame twice.
-        info = subprocess.run(["xwininfo", "-id", self.window], env=self.env, capture_output=True, text=True,
-                              check=True).stdout
-        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-        return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
-                                                  "Height"))
+        return x11.geometry(self.env, self.window)
 
     def frame(self):
         """The window manager's frame (left, right, top, bottom)."""
@@ -315,13 +310,14 @@ def play_by_ear(orca):
     for at in GREEN_PASSES[1:-1]:  # c5 is played, a6 makes green pass
         p.play(*at)
     green_passes = "緑は打てる場所がないのでスキップします。白番です。"
-    notice = (lambda line: green_passes in line, lambda line: "alert" in line and "確認" in line)
+    alert = lambda line: "alert" in line and "確認" in line  # noqa: E731  the pass notice, read whole
+    notice = (lambda line: green_passes in line, alert)
     heard = p.play(*GREEN_PASSES[-1], until=notice)  # green has no move left
     heard += orca.said()
     # The move that makes green pass says the pass and who moves next, and
     # tells no turn for green before it.
     expect_said(heard, move_spoken(WHITE, (0, 5), 1, 8, 4) + green_passes)
-    expect(heard, "the pass notice as an alert", lambda line: "alert" in line and "確認" in line)
+    expect(heard, "the pass notice as an alert", alert)
     # Return closes the notice; the board has the focus again, on the cursor.
     orca.keys("Return", until=lambda line: line.startswith(cell(*p.cursor) + " "))
     print(f"pass: {heard} then {orca.said()}")
@@ -331,8 +327,7 @@ def play_by_ear(orca):
     for at in WHITE_WIPED_OUT[:-1]:
         p.play(*at)
     neither_moves = "どちらも打てる場所がありません。"
-    heard = p.play(*WHITE_WIPED_OUT[-1], until=(lambda line: neither_moves in line,
-                                                lambda line: "alert" in line and "確認" in line))  # wipes white out
+    heard = p.play(*WHITE_WIPED_OUT[-1], until=(lambda line: neither_moves in line, alert))  # wipes white out
     heard += orca.said()
     orca.keys("Return", until=lambda line: line.startswith(cell(*p.cursor) + " "))
     heard += orca.said()

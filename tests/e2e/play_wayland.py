@@ -190,8 +190,7 @@ def check_decoration(game, compositor, qt_version):
     """Who draws the title bar: KWin itself; on GNOME, Qt's GNOME-style
     decoration where Qt ships one (6.8 on), else its generic one. Read from
     the decoration plugin the running program has loaded."""
-    maps = Path(f"/proc/{game.process.pid}/maps").read_text()
-    loaded = sorted(set(re.findall(r"wayland-decoration-client/lib(\w+)\.so", maps)))
+    loaded = loaded_plugins(game, "wayland-decoration-client")
     if compositor == "kwin-wayland":
         expected = []
     else:
@@ -202,6 +201,13 @@ def check_decoration(game, compositor, qt_version):
     log(f"  title bar: {'Qt ' + loaded[0] if loaded else 'drawn by the compositor'}")
 
 
+def loaded_plugins(game, folder):
+    """The names of the Qt plugins of that folder the running wixa has
+    loaded (libqxcb.so is "qxcb")."""
+    maps = Path(f"/proc/{game.process.pid}/maps").read_text()
+    return sorted(set(re.findall(rf"{folder}/lib([\w-]+)\.so", maps)))
+
+
 def check_gnome_title_bars(game, qt_version):
     """In GNOME's own session the title bars are GNOME's: where Qt cannot
     mark a dialog (before 6.8) wixa runs on the session's Xwayland, where
@@ -209,16 +215,15 @@ def check_gnome_title_bars(game, qt_version):
     Qt's GNOME style. Never Qt's generic one. Read from the plugins the
     running program loaded and, on Xwayland, from the frame mutter put on
     the window."""
-    maps = Path(f"/proc/{game.process.pid}/maps").read_text()
-    platforms = sorted(set(re.findall(r"platforms/libq([\w-]+)\.so", maps)))
-    decorations = sorted(set(re.findall(r"wayland-decoration-client/lib(\w+)\.so", maps)))
+    platforms = loaded_plugins(game, "platforms")
+    decorations = loaded_plugins(game, "wayland-decoration-client")
     if version(qt_version) >= (6, 8):
-        if platforms != ["wayland-generic"] or decorations != ["adwaita"]:
+        if platforms != ["qwayland-generic"] or decorations != ["adwaita"]:
             raise Failure(f"with Qt {qt_version} in GNOME's session wixa runs on {platforms} with the title bar "
                           f"{decorations or 'none of Qt'}, expected Wayland with Qt's GNOME style (adwaita)")
         log("  Wayland, title bar: Qt's GNOME style")
         return
-    if platforms != ["xcb"] or decorations:
+    if platforms != ["qxcb"] or decorations:
         raise Failure(f"with Qt {qt_version} in GNOME's session wixa runs on {platforms} with the title bar "
                       f"{decorations or 'none of Qt'}, expected Xwayland and mutter's frame")
     extents = frame_extents(game)

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <array>
+#include <span>
 #include <vector>
 #include <memory>
 
@@ -31,20 +32,12 @@ constexpr QRgb Blue = qRgb(0, 0, 255);
 using games::GreenPasses;
 using games::WhiteWipedOut;
 
-// The named games, by their names in games.txt.
-std::vector<CellPos> NamedGame(const QString& name)
+// A named game of games.txt.
+std::span<const CellPos> NamedGame(const QString& name)
 {
-    const auto moves = [](const auto& game) { return std::vector<CellPos>(game.begin(), game.end()); };
-    if (name == u"NeitherCanMove")
-        return moves(games::NeitherCanMove);
-    if (name == u"FullBoard")
-        return moves(games::FullBoard);
-    if (name == u"WhiteWipedOut")
-        return moves(games::WhiteWipedOut);
-    if (name == u"GreenPasses")
-        return moves(games::GreenPasses);
-    if (name == u"GreenPassesThenWhiteMoves")
-        return moves(games::GreenPassesThenWhiteMoves);
+    for (const games::Named& game : games::ByName)
+        if (QLatin1String(game.name.data(), qsizetype(game.name.size())) == name)
+            return game.moves;
     qFatal("no game %s", qPrintable(name));
 }
 

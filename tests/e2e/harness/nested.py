@@ -24,8 +24,6 @@ PARKED = (str(OUTPUT[0] - 1), str(OUTPUT[1] - 1))  # the pointer's corner, off e
 BOARD_COLOURS = {BLUE, (0, 0, 128), BLACK, (0, 255, 0), (255, 255, 255), YELLOW}
 
 
-
-
 class NestedSession(Screen):
     """mutter or kwin_wayland nested in a private Xvfb, with wixa on it.
 
@@ -137,7 +135,7 @@ def empty_desktop(s, compositor):
     pointer into its output."""
     if compositor != "mutter-wayland":
         s.move(*PARKED)
-        return wait_for("a still picture of the empty desktop", lambda: settled_shot(s))
+        return settled(s, "a still picture of the empty desktop", lambda shot: True)
     middle = (OUTPUT[0] // 2 - 20, OUTPUT[1] // 2 - 20, 60, 60)
     before = crop(s.grab(), middle)
     s.move(OUTPUT[0] // 2, OUTPUT[1] // 2)
@@ -159,12 +157,6 @@ def settled(screen, what, probe):
         last["shot"] = shot
         return same and probe(shot) and shot
     return wait_for(what, still)
-
-
-def settled_shot(screen):
-    """A picture of the output that the next one repeats, or None."""
-    first = screen.grab()
-    return first if screen.grab().pixels == first.pixels else None
 
 
 def box_of(shot, hit, area, step=1):
@@ -205,8 +197,6 @@ def changed_box(a, b):
     return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
 
 
-# ---------------------------------------------------------------- the run
-
 def designed_window(shot, box):
     """The part of the shot in the window's box, as a picture of its own."""
     return Shot(box[2], box[3], crop(shot, box))
@@ -220,5 +210,3 @@ def crop(shot, box):
 def inside(point, box):
     x, y, w, h = box
     return x <= point[0] < x + w and y <= point[1] < y + h
-
-

@@ -14,6 +14,18 @@ from .screenshots import parse_ppm
 from .session import SessionBase
 
 
+def geometry(env, window):
+    """A window's client area on the X screen of env (x, y, width, height),
+    as xwininfo tells it: xdotool's own counts a reparenting frame twice."""
+    info = {}
+    text = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, timeout=WAIT, check=True).stdout
+    for line in text.decode().splitlines():
+        key, _, value = line.strip().partition(":")
+        info[key] = value.strip()
+    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+            int(info["Width"]), int(info["Height"]))
+
+
 class Session(SessionBase):
     """A private X server with wixa running on it."""
 
@@ -66,12 +78,7 @@ class Session(SessionBase):
         return found.group(1) if found else ""
 
     def geometry(self, window):
-        info = {}
-        for line in self.run("xwininfo", "-id", window).stdout.decode().splitlines():
-            key, _, value = line.strip().partition(":")
-            info[key] = value.strip()
-        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
-                int(info["Width"]), int(info["Height"]))
+        return geometry(self.env, window)
 
     def launch(self):
         self.game_log = open(self.out / f"{self.name}-wixa.log", "wb")
