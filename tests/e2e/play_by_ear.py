@@ -68,18 +68,22 @@ def cell(column, row):
     return f"{'abcdefgh'[column]}{row + 1}"
 
 
-def typed(names):
+def typed(names, hold_last=False):
     """xdotool's commands for keys named as in "ctrl+Right": a chord's key
     pressed and released while its modifiers are held, as fingers do.
-    (xdotool's own "key ctrl+Right" lets go of Ctrl first; Orca then takes a
-    caret move that wixa reports after the release for one by Right alone.)"""
+    With hold_last the last chord's modifiers stay down (see Orca.keys)."""
     commands = []
-    for name in names:
+    for index, name in enumerate(names):
         *held, key = name.split("+")
         commands += [part for modifier in held for part in ("keydown", modifier)]
-        commands += ["key", "--delay", "80", key]
-        commands += [part for modifier in reversed(held) for part in ("keyup", modifier)]
+        commands += ["key", key]
+        if not (hold_last and index == len(names) - 1):
+            commands += released(held)
     return commands
+
+
+def released(held):
+    return [part for modifier in reversed(held) for part in ("keyup", modifier)]
 
 
 class Orca:
@@ -189,10 +193,19 @@ class Orca:
         """Types the keys, then waits for the words Orca is to say for them:
         a line for each predicate of `until` (or `until` itself).
         Keys whose words no check needs wait for nothing: the words of the
-        next step come after them."""
+        next step come after them.
+        The last chord's modifiers are let go only after its words: Orca
+        reads a caret move with the modifiers of the last key event it has
+        had, and Ctrl let go before wixa's report of the move reached it
+        would make a step by word read as a step by character."""
         start = len(self.speech())
-        subprocess.run(["xdotool", *typed(names)], env=self.env, check=True)
-        self.hear(f"Orca to speak after {names}", start, until if isinstance(until, tuple) else (until,))
+        *held, _ = names[-1].split("+")
+        subprocess.run(["xdotool", *typed(names, hold_last=True)], env=self.env, check=True)
+        try:
+            self.hear(f"Orca to speak after {names}", start, until if isinstance(until, tuple) else (until,))
+        finally:
+            if held:
+                subprocess.run(["xdotool", *released(held)], env=self.env, check=True)
 
     def point(self, x, y, until):
         """Moves the pointer there, then waits as keys() does."""
@@ -353,16 +366,10 @@ def play_by_ear(orca):
     blank = lambda line: line.strip() == ""  # noqa: E731
     orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home", until=(lambda line: line.strip() == "7", blank))
     orca.said()
-    # Orca speaks what the caret passed over: the space, then the 7 (on a
-    # busy machine it may say the 7 at the first). A chord typed while Orca
-    # still takes the one before may be judged a bare Right and read as a
-    # character: the first waits for its words, whatever they are.
-    words = len(orca.speech())
-    orca.keys("ctrl+Right", until=lambda line: "control" not in line)
-    orca.keys("ctrl+Right")
-    orca.hear("the 7 read as a word", words, (lambda line: line.strip() == "7",))
+    # Orca speaks what the caret passed over: the space, then the 7.
+    orca.keys("ctrl+Right", until=blank)
+    orca.keys("ctrl+Right", until=lambda line: line.strip() == "7")
     by_word = orca.said()
-    expect(by_word, "the 7 read as a word", lambda line: line.strip() == "7")
     orca.keys("ctrl+Left", until=lambda line: line.strip() == "7")
     by_word += orca.said()
     print(f'" 7" by word: {by_word}')
