@@ -1,6 +1,7 @@
 #include "announcer.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -72,6 +73,28 @@ private:
 };
 
 }  // namespace
+#else
+namespace {
+
+// Orca drops an event that comes within a tenth of a second of one of its
+// kind from the same program, unless it comes from what has the focus: a
+// player's quick second press on a taken cell would go unheard. So the
+// text comes from the object the reader is on, the cursor cell when the
+// board has the focus, and from the source only when nothing here has it.
+QAccessibleInterface* Speaker(QWidget* source)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QAccessibleInterface* speaker = QAccessible::queryAccessibleInterface(focus ? focus : source);
+    for (int depth = 0; speaker && depth < 4; ++depth) {
+        QAccessibleInterface* child = speaker->focusChild();
+        if (!child || child == speaker)
+            break;
+        speaker = child;
+    }
+    return speaker;
+}
+
+}  // namespace
 #endif
 
 void Announce(QWidget* source, const QString& text)
@@ -79,8 +102,10 @@ void Announce(QWidget* source, const QString& text)
     if (!QAccessible::isActive() || text.isEmpty() || !source)
         return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent event(source, text);
-    QAccessible::updateAccessibility(&event);
+    if (QAccessibleInterface* speaker = Speaker(source)) {
+        QAccessibleAnnouncementEvent event(speaker, text);
+        QAccessible::updateAccessibility(&event);
+    }
 #else
     auto* notifications = dynamic_cast<Notifications*>(
         source->findChild<QObject*>(Notifications::Name, Qt::FindDirectChildrenOnly));

@@ -443,6 +443,23 @@ private slots:
                  QString());
     }
 
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // An announcement comes from what the reader is on: Orca drops one that
+    // follows another within a tenth of a second unless its source has the
+    // focus, as a quick second press on a taken cell would.
+    void announcementsComeFromWhatHasTheFocus()
+    {
+        StartWithKeys();
+        Board()->setFocus();
+        Key(Board(), Qt::Key_Return);  // on a1, where nobody can move
+        Key(Board(), Qt::Key_Return);
+        QCOMPARE(TimesHeard(QAccessible::Announcement, CellRead(0, 0)), 2);
+        Control<QPushButton>("Button1")->setFocus();
+        Click(Board(), CellPoint(0, 0));
+        QVERIFY(WasHeard(QAccessible::Announcement, texts::Start));
+    }
+#endif
+
     // While the pass notice runs its loop, no route reaches the game: not a
     // screen reader's press on a button or a cell, not a shortcut, not a
     // click sent straight to a control.
