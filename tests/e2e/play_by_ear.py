@@ -32,28 +32,44 @@ import sys
 import tempfile
 from pathlib import Path
 
-from harness import servers, x11
+from harness import servers
 from harness.games import GREEN_PASSES, WHITE_WIPED_OUT
 from harness.form import BLACK, FormView
-from harness.screenshots import parse_ppm
 from harness.processes import WAIT, Failure, exit_on_signals, spawn, stop, wait_for
+from harness.xgrab import Display
 SCREEN = (1920, 1080)
 PARKED = (SCREEN[0] - 1, SCREEN[1] - 1)
 INSIDE = "WIXA_INSIDE_ORCA_SESSION"
 
-# Orca's own entry point with every text file it writes line-buffered: its
-# debug log is otherwise block-buffered and lines arrive late.
-ORCA_LINE_BUFFERED = """
-import builtins, runpy, sys
+# Orca run with its debug log written in blocks, as a file normally is, but
+# flushed at once after each line the test reads (what Orca said, what
+# mouse review found, a caret move it took): at the level of detail
+# --debug-file gives, a write for every line cost more processor time than
+# the rest of the game.
+ORCA_WITH_PROMPT_LOG = """
+import builtins, io, runpy, sys
+MARKERS = ("SPEECH OUTPUT", "MOUSE REVIEW", "Dequeued object:text-caret-moved")
+class PromptLog(io.TextIOWrapper):
+    # Orca writes a line and its end apart: the end of a line that is read
+    # flushes it.
+    wanted = False
+    def write(self, text):
+        written = super().write(text)
+        self.wanted = self.wanted or any(marker in text for marker in MARKERS)
+        if self.wanted and "\\n" in text:
+            self.flush()
+            self.wanted = False
+        return written
 _open = builtins.open
-def _line_buffered(file, mode="r", buffering=-1, *args, **kwargs):
-    if ("w" in mode or "a" in mode) and "b" not in mode:
-        buffering = 1
-    return _open(file, mode, buffering, *args, **kwargs)
-builtins.open = _line_buffered
+def _open_log(file, mode="r", *args, **kwargs):
+    if str(file).endswith(LOG_NAME) and "w" in mode:
+        return PromptLog(_open(file, "wb"), encoding="utf-8", errors="replace")
+    return _open(file, mode, *args, **kwargs)
+builtins.open = _open_log
 sys.argv = ["orca", *sys.argv[1:]]
 runpy.run_path("/usr/bin/orca", run_name="__main__")
 """
+LOG_NAME = "orca-debug.log"
 
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)' ?\{")
 
@@ -84,6 +100,25 @@ def typed(names, hold_last=False):
 
 def released(held):
     return [part for modifier in reversed(held) for part in ("keyup", modifier)]
+
+
+class LogReader:
+    """The whole lines of a log that grows, read from where the last call
+    ended: Orca's debug log grows to megabytes, and is read every poll."""
+    def __init__(self, path):
+        self.path, self.offset, self.whole, self.rest = path, 0, [], b""
+
+    def lines(self):
+        try:
+            with open(self.path, "rb") as log:
+                log.seek(self.offset)
+                new = log.read()
+        except FileNotFoundError:
+            return self.whole
+        self.offset += len(new)
+        *complete, self.rest = (self.rest + new).split(b"\n")
+        self.whole += [line.decode(errors="replace") for line in complete]
+        return self.whole
 
 
 class Orca:
@@ -134,6 +169,7 @@ class Orca:
             env = servers.start_xvfb(self.servers, logs, env=env)
         env = servers.start_window_manager("openbox", env, logs, self.servers)
         self.env = env
+        self.x = Display(env)
 
         # speech-dispatcher with its audio going nowhere: without a sink
         # espeak-ng blocks and Orca hangs after its first utterance.
@@ -146,9 +182,12 @@ class Orca:
         self.spawn(["speech-dispatcher", "-s", "-t", "0", "-C", str(config), "-l", "5", "-L", str(speech_logs)],
                    logs, env)
 
-        self.log = self.out / "orca-debug.log"
+        self.log = self.out / LOG_NAME
         self.log.unlink(missing_ok=True)
-        self.spawn(["/usr/bin/python3", "-c", ORCA_LINE_BUFFERED, f"--debug-file={self.log}"],
+        self.log_text = LogReader(self.log)
+        self.spoken, self.scanned = [], 0
+        self.spawn(["/usr/bin/python3", "-c", f"LOG_NAME = {LOG_NAME!r}" + ORCA_WITH_PROMPT_LOG,
+                    f"--debug-file={self.log}"],
                    open(self.out / "orca.log", "w"), env, cwd=scratch)
         wait_for("Orca to start", lambda: "Screen reader on." in " ".join(self.speech()), timeout=60)
 
@@ -169,13 +208,15 @@ class Orca:
         # Orca takes long to stop on a plain request: a short grace, then kill.
         for child in reversed(self.children):
             stop(child, grace=3)
+        if hasattr(self, "x"):
+            self.x.close()
         servers.stop_all(self.servers)
 
     def speech(self):
-        if not self.log.exists():
-            return []
-        lines = self.log.read_text(errors="replace").splitlines()
-        return [match.group(1) for line in lines if (match := SPEECH.search(line))]
+        lines = self.log_text.lines()
+        self.spoken += [match.group(1) for line in lines[self.scanned:] if (match := SPEECH.search(line))]
+        self.scanned = len(lines)
+        return list(self.spoken)
 
     def hear(self, what, start, until):
         """Waits until Orca, from line `start` of its speech on, has said
@@ -207,6 +248,15 @@ class Orca:
             if held:
                 subprocess.run(["xdotool", *released(held)], env=self.env, check=True)
 
+    def caret_taken(self, field, offset, since):
+        """Waits until Orca has taken from its queue a move of the caret in
+        the field of that name to that offset, after line `since` of its
+        log ("Dequeued object:text-caret-moved [text | NAME] (3,0,0)" in
+        Orca 43, "... for [text: 'NAME'] in wixa (Qt 6.8.2) (3, 0, 0)" in 48)."""
+        taken = re.compile(r"Dequeued object:text-caret-moved .*" + re.escape(field) + rf".*\({offset}, ?0, ?0\)")
+        wait_for(f"Orca to take the caret's move to {offset} in {field}",
+                 lambda: any(taken.search(line) for line in self.log_text.lines()[since:]))
+
     def point(self, x, y, until):
         """Moves the pointer there, then waits as keys() does."""
         start = len(self.speech())
@@ -218,16 +268,16 @@ class Orca:
         its log on: "Object at (X, Y) is [role | name]" in Orca 43,
         "Object in [window] at (X, Y) is [role: 'name']" in Orca 48."""
         pattern = re.compile(r"MOUSE REVIEW: Object (?:in .* )?at \(\d+, \d+\) is \[[^]|:]*(?:\| |: ')(.*?)'?\]$")
-        lines = self.log.read_text(errors="replace").splitlines()[since:]
+        lines = self.log_text.lines()[since:]
         found = [match.group(1) for line in lines if (match := pattern.search(line))]
         return found[-1] if found else ""
 
     def log_lines(self):
-        return len(self.log.read_text(errors="replace").splitlines())
+        return len(self.log_text.lines())
 
     def client(self):
         """The window's client area on the screen (x, y, width, height)."""
-        return x11.geometry(self.env, self.window)
+        return self.x.geometry(self.window)
 
     def frame(self):
         """The window manager's frame (left, right, top, bottom)."""
@@ -361,18 +411,22 @@ def play_by_ear(orca):
     expect(heard, "the green count 13 whole", count_13)
     # A player may type into the field; Orca then reads it word by word as
     # the caret moves, asking for the word at offsets where none starts.
-    # Orca echoes the 7 as it is typed, and reads the space that Home puts
-    # the caret on: both heard, neither is still to come.
+    # Orca drops a caret move it has not yet taken when a newer one comes,
+    # and says nothing of a move to where it last saw the caret: Home is
+    # pressed once Orca has taken the caret's move to the end of " 77".
     blank = lambda line: line.strip() == ""  # noqa: E731
-    orca.keys("End", "BackSpace", "BackSpace", "space", "7", "Home", until=(lambda line: line.strip() == "7", blank))
+    typed_from = orca.log_lines()
+    orca.keys("End", "BackSpace", "BackSpace", "space", "7", "7")
+    orca.caret_taken("緑 ：", 3, typed_from)
+    orca.keys("Home", until=blank)
     orca.said()
-    # Orca speaks what the caret passed over: the space, then the 7.
+    # Orca speaks what the caret passed over: the space, then the 77.
     orca.keys("ctrl+Right", until=blank)
-    orca.keys("ctrl+Right", until=lambda line: line.strip() == "7")
+    orca.keys("ctrl+Right", until=lambda line: line.strip() == "77")
     by_word = orca.said()
-    orca.keys("ctrl+Left", until=lambda line: line.strip() == "7")
+    orca.keys("ctrl+Left", until=lambda line: line.strip() == "77")
     by_word += orca.said()
-    print(f'" 7" by word: {by_word}')
+    print(f'" 77" by word: {by_word}')
     result_read = len(orca.speech())
     orca.keys("Tab", "Tab", until=(lambda line: "結果" in line, lambda line: GREEN_WINS in line))  # 白, 結果
     print(f"fields: {orca.said()}")
@@ -427,8 +481,7 @@ def point_at_scaled_board(orca):
     # Laid out at the new size: the board's black border drawn where the
     # new scale puts it, the form's grey just outside it.
     def laid_out():
-        shot = parse_ppm(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=orca.env,
-                                        capture_output=True, check=True).stdout)
+        shot = orca.x.grab()
         x, y = (c + o for c, o in zip(client, view.board_device_origin()))
         return shot.raw(x, y) == BLACK and shot.raw(x - 1, y) != BLACK and shot.raw(x + view.board_edge(403) - 1,
                                                                                      y) == BLACK
