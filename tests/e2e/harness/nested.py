@@ -13,8 +13,9 @@ from pathlib import Path
 from . import servers
 from .form import BOARD_BACKGROUND, BLACK, BLUE, FORM, YELLOW
 from .processes import Stoppable, die_with_parent, wait_for
-from .screenshots import Shot, parse_ppm
+from .screenshots import Shot
 from .session import Screen
+from .xgrab import Display
 
 SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of it
 OUTPUT = (1280, 1024)
@@ -42,6 +43,7 @@ class NestedSession(Screen):
         for old in self.out.glob(f"{self.name}-*"):
             old.unlink()
         self.env = servers.start_xvfb(self.running, open(self.out / f"{self.name}-xvfb.log", "wb"), SCREEN)
+        self.x = Display(self.env)
         self.client_env = servers.start_compositor(
             self.compositor, self.env, open(self.out / f"{self.name}-compositor.log", "wb"), self.running, OUTPUT,
             xwayland=self.gnome_session)
@@ -51,6 +53,7 @@ class NestedSession(Screen):
         return self
 
     def __exit__(self, *exc):
+        self.x.close()
         servers.stop_all(self.running)
         return False
 
@@ -65,9 +68,7 @@ class NestedSession(Screen):
     # --- the player's eyes and hands
 
     def grab(self):
-        data = self.run("import", "-window", "root", "-crop", "{}x{}+0+0".format(*OUTPUT), "+repage",
-                        "-depth", "8", "ppm:-").stdout
-        return parse_ppm(data)
+        return self.x.grab(area=(0, 0, *OUTPUT))
 
     def move(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y))

@@ -1,6 +1,7 @@
 """A private X server, bare or under a window manager, with wixa running on
 it: the session a game is played in, with the pointer and keys of xdotool,
-screenshots of ImageMagick's import and the clipboard of xclip."""
+screenshots and window places read from the server, and the clipboard of
+xclip."""
 
 import re
 import subprocess
@@ -8,22 +9,10 @@ import time
 from pathlib import Path
 
 from . import servers
-from .form import FORM_GEOMETRY, TITLE, FormView
+from .form import BLACK, FORM_GEOMETRY, TITLE, FormView
 from .processes import WAIT, Failure, log, wait_for
-from .screenshots import parse_ppm
 from .session import SessionBase
-
-
-def geometry(env, window):
-    """A window's client area on the X screen of env (x, y, width, height),
-    as xwininfo tells it: xdotool's own counts a reparenting frame twice."""
-    info = {}
-    text = subprocess.run(["xwininfo", "-id", window], env=env, capture_output=True, timeout=WAIT, check=True).stdout
-    for line in text.decode().splitlines():
-        key, _, value = line.strip().partition(":")
-        info[key] = value.strip()
-    return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
-            int(info["Width"]), int(info["Height"]))
+from .xgrab import Display
 
 
 class Session(SessionBase):
@@ -42,6 +31,7 @@ class Session(SessionBase):
         self.xvfb_log = open(self.out / f"{self.name}-xvfb.log", "wb")
         self.desktop = []
         self.env = dict(servers.start_xvfb(self.desktop, self.xvfb_log, self.screen), QT_QPA_PLATFORM="xcb")
+        self.x = Display(self.env)
         if self.scale != 1:
             self.env["QT_SCALE_FACTOR"] = str(self.scale)
         if self.wm:
@@ -56,6 +46,8 @@ class Session(SessionBase):
     def __exit__(self, *exc):
         # The programs first, then the desktop they ran on and its X server.
         self.stop_programs()
+        if hasattr(self, "x"):
+            self.x.close()
         servers.stop_all(getattr(self, "desktop", []))
         self.xvfb_log.close()
         return False
@@ -78,7 +70,7 @@ class Session(SessionBase):
         return found.group(1) if found else ""
 
     def geometry(self, window):
-        return geometry(self.env, window)
+        return self.x.geometry(window)
 
     def launch(self):
         self.game_log = open(self.out / f"{self.name}-wixa.log", "wb")
@@ -109,6 +101,10 @@ class Session(SessionBase):
         else:
             self.check_outer_frame()
         log(f"  form: {self.measure()}")
+        # The window manager's frame may shrink the window after wixa laid
+        # the form out for it whole: wixa lays it out again, and a click in
+        # between would land on the old places.
+        wait_for("wixa to lay the form out for its window", self.laid_out)
         if self.wm:
             # mutter 44 and later draw the frame from a client of their own,
             # slow to start the first time on a fresh machine: a player sees
@@ -163,8 +159,19 @@ class Session(SessionBase):
         wixa has laid the form out for it; returns the new view."""
         wait_for(what, lambda: accept(self.geometry(self.window)[2:]))
         view = self.measure()
+        wait_for(f"wixa to lay the form out, {what}", self.laid_out)
         log(f"  {what}: {view}")
         return view
+
+    def laid_out(self):
+        """Whether wixa shows the form laid out for the window as it is
+        now (self.view): the board's black edge where the view puts it,
+        not black just above or left of it."""
+        shot = self.grab()
+        x, y = self.view.board_device_origin()
+        right = x + self.view.board_edge(403) - 1
+        return (shot.raw(x, y) == BLACK and shot.raw(right, y) == BLACK
+                and shot.raw(x - 1, y) != BLACK and shot.raw(x, y - 1) != BLACK)
 
     def frame_extents(self):
         """The window manager's frame (left, right, top, bottom); none on bare X.
@@ -228,8 +235,7 @@ class Session(SessionBase):
     # --- looking
 
     def grab(self, window=None):
-        data = self.run("import", "-window", window or self.window, "-depth", "8", "ppm:-").stdout
-        shot = parse_ppm(data)
+        shot = self.x.grab(window or self.window)
         if window is None:
             shot.view = self.view
         return shot
