@@ -149,9 +149,10 @@ class Game:
         return passes
 
     def notice(self, shot, desktop):
-        """Where the pass notice shows, or None: over the board, whatever is
-        not the board's own colours; elsewhere, whatever differs from the
-        empty desktop."""
+        """Where the pass notice shows (its box, or None), and whether that
+        is beside the game window: over the board, whatever is not the
+        board's own colours; elsewhere, whatever differs from the empty
+        desktop."""
         bx, by = self.board
         over_board = box_of(shot, lambda x, y: shot.raw(x, y) not in BOARD_COLOURS,
                             (bx + 3, by + 3, 397, 397))
@@ -296,7 +297,7 @@ def pass_game(game, desktop, number):
     game.play(*PASS_GAME[-1])
     # A compositor may show a new window growing or fading in: the notice
     # is read once its picture holds still.
-    shot = settled(s, f"the pass notice in game {number}", lambda shot: game.alive() and game.notice(shot, desktop))
+    shot = settled(s, f"the pass notice in game {number}", lambda shot: game.alive() and game.notice(shot, desktop)[0])
     where, beside = game.notice(shot, desktop)
     if number == 1:
         s.keep(shot, "pass-notice")
