@@ -21,8 +21,8 @@ and plays the board where wixa draws it.
                                                 run scenarios (all by default)
     play.py --wixa PATH --update-docs           refresh docs/screenshot.png
 
-Needs Xvfb, xdotool, xclip, xprop, xwininfo, ImageMagick's import and, for
---wm, that window manager (sway: with grim, wtype and wl-clipboard); Debian's
+Needs Xvfb, xdotool, xclip, xprop, xwininfo, libX11 (for screenshots) and,
+for --wm, that window manager (sway: with grim, wtype and wl-clipboard); Debian's
 python3 with psutil. The servers come from the harness package beside it.
 """
 

@@ -1,5 +1,5 @@
 """Screenshots read from the X server by this process (XGetImage through
-libX11), as ImageMagick's import reads them. A screenshot is a round trip
+libX11), as ImageMagick's import did. A screenshot is a round trip
 on a connection of our own; a new program for each cost more processor
 time than the games it looked at."""
 
