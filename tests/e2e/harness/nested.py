@@ -138,7 +138,10 @@ def empty_desktop(s, compositor):
         s.move(*PARKED)
         return settled(s, "a still picture of the empty desktop", lambda shot: True)
     middle = (OUTPUT[0] // 2 - 20, OUTPUT[1] // 2 - 20, 60, 60)
-    before = crop(s.grab(), middle)
+    # The output shows black until mutter's first picture of its wallpaper:
+    # a change from that would pass for the pointer.
+    before = crop(settled(s, "mutter's first picture of its output",
+                          lambda shot: crop(shot, middle).strip(b"\0")), middle)
     s.move(OUTPUT[0] // 2, OUTPUT[1] // 2)
     pointed = settled(s, "mutter to draw the pointer in the middle", lambda shot: crop(shot, middle) != before)
     s.move(*PARKED)
