@@ -151,15 +151,18 @@ def empty_desktop(s, compositor):
 
 def settled(screen, what, probe):
     """Waits until probe(shot) holds for a picture of the output that the
-    next picture repeats, and returns that picture: a window the compositor
-    shows growing or fading in is read once it holds still."""
-    last = {}
+    next two pictures repeat, and returns that picture: a window the
+    compositor shows growing or fading in is read once it holds still.
+    Two repeats: a grab takes less than a compositor's frame, and with one
+    the notice mutter 48 opens was read in the midst of its opening (2 of
+    20 games)."""
+    last = {"shot": None, "repeats": 0}
 
     def still():
         shot = screen.grab()
-        same = last.get("shot") is not None and shot.pixels == last["shot"].pixels
-        last["shot"] = shot
-        return same and probe(shot) and shot
+        same = last["shot"] is not None and shot.pixels == last["shot"].pixels
+        last["shot"], last["repeats"] = shot, last["repeats"] + 1 if same else 0
+        return last["repeats"] >= 2 and probe(shot) and shot
     return wait_for(what, still)
 
 

@@ -35,6 +35,9 @@ _x11.XGetImage.restype = ctypes.POINTER(_XImage)
 _x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
 _x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+_x11.XGrabServer.argtypes = [ctypes.c_void_p]
+_x11.XUngrabServer.argtypes = [ctypes.c_void_p]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
 
 # A window gone between the question and the answer is an X error, which by
 # default ends the process: it is kept, and the grab fails with it.
@@ -92,11 +95,19 @@ class Display:
             right, bottom = min(left + width, screen_width), min(top + height, screen_height)
             left, top = max(left, 0), max(top, 0)
             width, height = right - left, bottom - top
+            image = _x11.XGetImage(display, drawable, left, top, width, height, _ALL_PLANES, _Z_PIXMAP)
         else:
+            # The window's size and its picture read with no other client
+            # served in between: a window manager resizing it meanwhile
+            # would make the request ask for more than the window holds.
             drawable = int(window, 0)
-            left, top = 0, 0
-            width, height = self._geometry(drawable)[2:]
-        image = _x11.XGetImage(display, drawable, left, top, width, height, _ALL_PLANES, _Z_PIXMAP)
+            _x11.XGrabServer(display)
+            try:
+                width, height = self._geometry(drawable)[2:]
+                image = _x11.XGetImage(display, drawable, 0, 0, width, height, _ALL_PLANES, _Z_PIXMAP)
+            finally:
+                _x11.XUngrabServer(display)
+                _x11.XFlush(display)
         if not image or _errors:
             raise Failure(f"could not read window {window} from the X server")
         try:
