@@ -64,6 +64,8 @@ class Display:
             self.display = _x11.XOpenDisplay(self.name)
             if not self.display:
                 raise Failure(f"cannot open the X display {self.name.decode()}")
+            # The screen's size never changes: asked once, not at every grab.
+            self.screen_size = self._geometry(_x11.XDefaultRootWindow(self.display))[2:]
         return self.display
 
     def geometry(self, window):
@@ -89,7 +91,7 @@ class Display:
         del _errors[:]
         if window == "root":
             drawable = screen
-            screen_width, screen_height = self._geometry(screen)[2:]
+            screen_width, screen_height = self.screen_size
             left, top, width, height = area or (0, 0, screen_width, screen_height)
             # What of the area lies on the screen.
             right, bottom = min(left + width, screen_width), min(top + height, screen_height)
