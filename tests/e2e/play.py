@@ -21,7 +21,8 @@ and plays the board where wixa draws it.
                                                 run scenarios (all by default)
     play.py --wixa PATH --update-docs           refresh docs/screenshot.png
 
-Needs Xvfb, xdotool, xclip, xprop, xwininfo, libX11 (for screenshots) and,
+Needs Xvfb, xdotool, xprop, xwininfo, wmctrl, libX11 and libXtst (for the
+screen, pointer, keys and clipboard) and,
 for --wm, that window manager (sway: with grim, wtype and wl-clipboard); Debian's
 python3 with psutil. The servers come from the harness package beside it.
 """
@@ -151,7 +152,7 @@ def single_move_marker(p):
     expect_marker(shot, WHITE_SIDE, 5, 5)
     # The picture for the docs: no field selected, the pointer on the marker.
     p.s.click_control(TURN_FIELD)
-    p.s.run("xdotool", "key", "shift+Tab")
+    p.s.key("shift+Tab")
     p.s.hover_cell(5, 5)
     p.s.keep(p.s.grab(), DOCS_SHOT)
     p.turn(5, 5)
@@ -179,7 +180,7 @@ def keyboard_game(p):
     on the form beside the board, where bare X sends the keys, and no hover
     writes the turn field. Bare X has no window manager to give the window
     the keyboard focus, so the test gives it, as a window manager would."""
-    p.s.run("xdotool", "mousemove", *map(str, p.s.screen_point(400, 485)))
+    p.s.move_to(*p.s.screen_point(400, 485))
     p.s.run("xdotool", "windowfocus", "--sync", p.s.window)
     p.key_start()
     for cell in WHITE_WIPED_OUT[:-1]:
@@ -212,6 +213,9 @@ def moved_then_managed(p):
     p.s.wm = "openbox"
     p.s.start_window_manager()
     wait_for("openbox to frame the window", lambda: p.s.frame_extents() != (0, 0, 0, 0))
+    # openbox writes the frame's extents before it has put the window in
+    # the frame and mapped it there: a click in between finds no window.
+    p.s.window_manager_round_trip()
     # Whatever wixa does about the frame it does before it takes a click
     # that comes after it; whatever openbox does about that, before it
     # answers a request that comes after that. Had wixa moved the window

@@ -36,7 +36,7 @@ from harness import servers
 from harness.games import GREEN_PASSES, WHITE_WIPED_OUT
 from harness.form import BLACK, FormView
 from harness.processes import WAIT, Failure, exit_on_signals, spawn, stop, wait_for
-from harness.xgrab import Display
+from harness.xclient import Display
 SCREEN = (1920, 1080)
 PARKED = (SCREEN[0] - 1, SCREEN[1] - 1)
 INSIDE = "WIXA_INSIDE_ORCA_SESSION"

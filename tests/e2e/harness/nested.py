@@ -5,6 +5,12 @@ The compositor's output is a window at 0,0 of the X server. No X tool
 reaches a Wayland client, and the compositor tells no client where its
 windows are: everything is read off screenshots of that output, and the
 pointer and keys that xdotool sends the X server reach the compositor.
+
+The pointer and keys here still come from xdotool. Sent at once through
+XTest, a press reached nested mutter's client where the pointer had been
+before the move that came with it: mutter takes the pointer's new place
+at its next frame. xdotool's own start-up gives it that time; an event
+that shows mutter has taken a move is still to be found.
 """
 
 import subprocess
@@ -15,7 +21,7 @@ from .form import BOARD_BACKGROUND, BLACK, BLUE, FORM, YELLOW
 from .processes import Stoppable, die_with_parent, wait_for
 from .screenshots import Shot
 from .session import Screen
-from .xgrab import Display
+from .xclient import Display
 
 SCREEN = (1400, 1100)  # the X server; the compositor's output is 1280 x 1024 of it
 OUTPUT = (1280, 1024)

@@ -8,7 +8,8 @@ really serving:
     openbox, GNOME's mutter and KDE's KWin managing the X server;
     mutter and kwin_wayland as Wayland compositors, nested in the X server,
     whose output is a window at 0,0 of it: screenshots come from the X
-    server, and xdotool there reaches the compositor's clients;
+    server, and the pointer and keys sent there reach the compositor's
+    clients;
     weston, headless, for a program that drives itself;
     the accessibility bus a screen reader listens on.
 
@@ -25,6 +26,7 @@ import tempfile
 from pathlib import Path
 
 from .processes import WAIT, Failure, Stoppable, die_with_parent, kill_children, spawn, wait_for
+from .xclient import Display
 
 # The names the window managers give themselves on the supporting window.
 WM_NAMES = {"mutter": "Mutter", "kwin": "KWin", "openbox": "Openbox", "i3": "i3"}
@@ -81,14 +83,11 @@ def session_bus(env, running):
 
 def wm_name(env):
     """The name on the root's supporting-WM window, or None."""
-    root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                          capture_output=True, text=True, timeout=WAIT).stdout
-    if "window id #" not in root:
-        return None
-    window = root.split("#", 1)[1].strip().split()[0]
-    name = subprocess.run(["xprop", "-id", window, "_NET_WM_NAME"], env=env,
-                          capture_output=True, text=True, timeout=WAIT).stdout
-    return name.split("=", 1)[1].strip().strip('"') if "=" in name else ""
+    x = Display(env)
+    try:
+        return x.window_manager_name() or None
+    finally:
+        x.close()
 
 
 def start_window_manager(kind, env, log, running):

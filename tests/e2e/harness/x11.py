@@ -1,7 +1,6 @@
 """A private X server, bare or under a window manager, with wixa running on
-it: the session a game is played in, with the pointer and keys of xdotool,
-screenshots and window places read from the server, and the clipboard of
-xclip."""
+it: the session a game is played in, with its windows, screenshots,
+pointer, keys and clipboard reached through a connection of our own."""
 
 import re
 import subprocess
@@ -12,7 +11,7 @@ from . import servers
 from .form import BLACK, FORM_GEOMETRY, TITLE, FormView
 from .processes import WAIT, Failure, log, wait_for
 from .session import SessionBase
-from .xgrab import Display
+from .xclient import Display
 
 
 class Session(SessionBase):
@@ -56,18 +55,13 @@ class Session(SessionBase):
         """wixa's visible windows of that name. mutter 44 and later draw
         window frames from a client of their own that names each frame
         after its window: only windows of wixa's process count."""
-        # By the name the window manager shows (_NET_WM_NAME, UTF-8 always):
-        # in the C locale Qt writes the old WM_NAME, which xdotool reads,
-        # as UTF-8 bytes labelled Latin-1.
-        result = self.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.game.pid), check=False)
-        return [window for window in result.stdout.decode().split() if re.search(name, self.shown_name(window))]
+        return [window for window in self.x.windows_of(self.game.pid) if re.search(name, self.shown_name(window))]
 
     def shown_name(self, window):
-        # xprop prints UTF-8 text as it is only in a UTF-8 locale.
-        text = subprocess.run(["xprop", "-id", window, "_NET_WM_NAME"], env=dict(self.env, LC_ALL="C.UTF-8"),
-                              capture_output=True, timeout=WAIT).stdout.decode(errors="replace")
-        found = re.search(r'= "(.*)"', text)
-        return found.group(1) if found else ""
+        # The name the window manager shows (_NET_WM_NAME, UTF-8 always):
+        # in the C locale Qt writes the old WM_NAME as UTF-8 bytes
+        # labelled Latin-1.
+        return self.x.name_of(window)
 
     def geometry(self, window):
         return self.x.geometry(window)
@@ -113,21 +107,11 @@ class Session(SessionBase):
 
     def focus_state(self):
         """The window the window manager calls active, and the one that has
-        the X server's input focus (xdotool's ids, or '' for none)."""
-        def ask(command):
-            return self.run("xdotool", command, check=False).stdout.decode().strip()
-        return ask("getactivewindow"), ask("getwindowfocus")
+        the X server's input focus (or '' for none)."""
+        return self.x.active_window(), self.x.focused_window()
 
     def window_manager_round_trip(self):
-        """Returns once the window manager has handled everything the X
-        server sent it before now: it is asked to add a desktop, and has
-        answered when the root's count of desktops says so."""
-        def desktops():
-            text = self.run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS").stdout.decode()
-            return int(text.split("=")[1]) if "=" in text else None
-        count = desktops()
-        self.run("wmctrl", "-n", str(count + 1))
-        wait_for("the window manager to answer", lambda: desktops() == count + 1)
+        self.x.window_manager_round_trip()
 
     def focus_report(self):
         active, focus = self.focus_state()
@@ -158,6 +142,10 @@ class Session(SessionBase):
         """Waits until the window's client size is one `accept` takes, and
         wixa has laid the form out for it; returns the new view."""
         wait_for(what, lambda: accept(self.geometry(self.window)[2:]))
+        if self.wm:
+            # A window manager may size the window before it moves it:
+            # the place is read once it has done both.
+            self.x.window_manager_round_trip()
         view = self.measure()
         wait_for(f"wixa to lay the form out, {what}", self.laid_out)
         log(f"  {what}: {view}")
@@ -243,29 +231,33 @@ class Session(SessionBase):
     # --- acting
 
     def click_at(self, x, y):
-        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        self.x.click(x, y)
+        if self.wm:
+            # A window manager may hold a click on a window for itself
+            # (to focus the window) and pass it on later, while keys go
+            # straight through: a key typed after the click would overtake
+            # it. The click is done once the manager has passed it on.
+            self.x.window_manager_round_trip()
 
     def move_to(self, x, y):
-        self.run("xdotool", "mousemove", str(x), str(y))
+        # wixa reads on only the last of several moves in its queue: the
+        # pointer rests here until wixa has read this one.
+        self.x.move(x, y)
+        self.x.client_round_trip(self.window)
 
     def key(self, *names):
-        self.run("xdotool", "key", "--delay", "30", *names)
+        self.x.keys(*names)
 
     def read_field(self, rect):
-        """The text of an edit field, copied out through the clipboard."""
-        # Reap the clipboard owners of earlier reads: each left when wixa took over.
-        self.processes = [process for process in self.processes if process.poll() is None]
-        sentinel = f"<nothing copied {time.monotonic()}>"
-        owner = self.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"], env=self.env,
-                           stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        owner.stdin.write(sentinel.encode())
-        owner.stdin.close()
-        wait_for("the clipboard to hold the marker text",
-                 lambda: self.run("xclip", "-o", "-selection", "clipboard", check=False).stdout == sentinel.encode())
+        """The text of an edit field, copied out through the clipboard:
+        the clipboard is ours until wixa takes it with the copy."""
+        self.x.own_clipboard()
         self.click_control(rect)
-        self.run("xdotool", "key", "ctrl+a", "ctrl+c")
+        self.x.keys("ctrl+a", "ctrl+c")
+        wait_for(f"wixa to take the clipboard with a copy from the field at {rect}", self.x.clipboard_taken)
+        self.x.ask_clipboard()
 
-        def copied():
-            text = self.run("xclip", "-o", "-selection", "clipboard", check=False).stdout.decode()
-            return text != sentinel and (text,)
-        return wait_for(f"a copy from the field at {rect}", copied)[0]
+        def answered():
+            text = self.x.clipboard_text()
+            return text is not None and (text,)
+        return wait_for(f"the text copied from the field at {rect}", answered)[0]
