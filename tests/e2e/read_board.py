@@ -13,6 +13,7 @@ is Debian's python3-pyatspi):
 """
 
 import argparse
+import os
 import subprocess
 import sys
 import time
@@ -20,6 +21,7 @@ import time
 import pyatspi
 
 from harness.processes import WAIT, Failure, stop, wait_for
+from harness.xclient import Display
 
 START, CLOSE = "スタート", "閉じる"
 GREEN_FIELD, WHITE_FIELD = "緑 ：", "白 ："
@@ -128,6 +130,7 @@ def main():
     args = parser.parse_args()
 
     game = subprocess.Popen([args.wixa])
+    keyboard = Display(os.environ)
     try:
         app = wait_for("wixa on the accessibility bus", lambda: application("wixa"))
         frame = wait_for("the wixa window", lambda: find(app, lambda n: "WIXA" in (n.name or "")))
@@ -159,7 +162,7 @@ def main():
         green = find(frame, by_role_and_name("text", GREEN_FIELD))
         green.queryComponent().grabFocus()
         wait_for("the green count field to take the focus", lambda: green.getState().contains(pyatspi.STATE_FOCUSED))
-        subprocess.run(["xdotool", "key", "--delay", "50", "End", "BackSpace", "space", "7"], check=True)
+        keyboard.keys("End", "BackSpace", "space", "7")
         wait_for('" 7" in the green count field', lambda: text_of(green) == " 7")
         asked = ask_text_questions(green)
         print(f'typed " 7" into {GREEN_FIELD}: {asked} text questions answered, each within {ANSWER_WITHIN:.0f} s')
@@ -187,6 +190,7 @@ def main():
         print(f"FAILED: {failure}")
         return 1
     finally:
+        keyboard.close()
         stop(game)
     return 0
 
