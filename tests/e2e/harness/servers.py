@@ -107,6 +107,12 @@ def start_window_manager(kind, env, log, running):
         argv = {"mutter": ["mutter", "--x11", "--replace", "--sm-disable"],
                 "kwin": ["kwin_x11", "--replace"]}[kind]
     if kind == "kwin":
+        # KWin saves the number of desktops, which the harness changes for
+        # its round trips, in its configuration: a private one, not the
+        # user's, fresh every run (a saved count had reached KWin's most).
+        folder = tempfile.mkdtemp(prefix="wixa-kwin-config-")
+        running.append(Stoppable(None, also=[lambda: shutil.rmtree(folder, ignore_errors=True)]))
+        env = dict(env, XDG_CONFIG_HOME=folder)
         start_global_shortcuts(env, log, running)
     wm = spawn(argv, env, log)
     running.append(Stoppable(wm))

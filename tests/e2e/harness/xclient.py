@@ -270,8 +270,7 @@ class Display:
         if self.window_manager_name() == "KWin":
             desktops = self._atom(b"_NET_NUMBER_OF_DESKTOPS")
             count = self._cardinals(root, desktops)[0]
-            self.added_desktop = not getattr(self, "added_desktop", False)
-            wanted = count + 1 if self.added_desktop else count - 1
+            wanted = count - 1 if count > 1 else count + 1
             self._send(root, root, b"_NET_NUMBER_OF_DESKTOPS", [wanted], everyone)
             wait_for("the window manager to change the number of desktops",
                      lambda: self._cardinals(root, desktops) == [wanted])
