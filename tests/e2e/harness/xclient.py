@@ -277,15 +277,9 @@ class Display:
             return
         self._send(root, self.own_window, b"_NET_REQUEST_FRAME_EXTENTS", [], everyone)
         extents = self._atom(b"_NET_FRAME_EXTENTS")
-        event = (ctypes.c_long * 24)()
-
-        def answered():
-            _x11.XSync(display, False)
-            while _x11.XCheckTypedWindowEvent(display, self.own_window, _PROPERTY_NOTIFY, ctypes.byref(event)):
-                if event[5] == extents:
-                    return True
-            return False
-        wait_for("the window manager to answer a request for frame extents", answered)
+        # A property notice names its property in its sixth item.
+        wait_for("the window manager to answer a request for frame extents",
+                 lambda: self._event(self.own_window, _PROPERTY_NOTIFY, lambda event: event[5] == extents))
 
     def window_manager_name(self):
         """The name the running window manager gives itself, or ''."""
@@ -308,18 +302,13 @@ class Display:
         self._send(int(window, 0), int(window, 0), b"WM_PROTOCOLS",
                    [self._atom(b"_NET_WM_PING"), token, int(window, 0)], 0)
         ping = self._atom(b"_NET_WM_PING")
-        event = (ctypes.c_long * 24)()
-
-        def answered():
-            _x11.XSync(display, False)
-            while _x11.XCheckTypedWindowEvent(display, root, _CLIENT_MESSAGE, ctypes.byref(event)):
-                if (event[7], event[8]) == (ping, token):
-                    return True
-            return False
         try:
-            wait_for(f"the client of window {window} to answer a ping", answered)
+            # A client message's data starts at its eighth item.
+            wait_for(f"the client of window {window} to answer a ping",
+                     lambda: self._event(root, _CLIENT_MESSAGE, lambda event: (event[7], event[8]) == (ping, token)))
         finally:
             _x11.XSelectInput(display, root, 0)
+            event = (ctypes.c_long * 24)()
             while _x11.XCheckWindowEvent(display, root, _STRUCTURE_NOTIFY_MASK, ctypes.byref(event)):
                 pass
 
@@ -382,10 +371,8 @@ class Display:
     def clipboard_text(self):
         """The text the owner sent for ask_clipboard(), or None until it has
         answered; a refusal fails."""
-        display = self.connection()
-        event = (ctypes.c_long * 24)()
-        _x11.XSync(display, False)
-        if not _x11.XCheckTypedWindowEvent(display, self.own_window, _SELECTION_NOTIFY, ctypes.byref(event)):
+        event = self._event(self.own_window, _SELECTION_NOTIFY)
+        if event is None:
             return None
         if event[7] == 0:  # the answer's property: None is a refusal
             raise Failure("the clipboard's owner sent no text")
@@ -395,6 +382,19 @@ class Display:
 
     def _atom(self, name):
         return _x11.XInternAtom(self.display, name, False)
+
+    def _event(self, window, kind, matches=lambda event: True):
+        """The first event of that kind for the window that `matches`
+        accepts, once the server has sent all it had, as the items of an
+        XEvent; None if none came. Those of the kind that do not match are
+        dropped."""
+        display = self.connection()
+        event = (ctypes.c_long * 24)()
+        _x11.XSync(display, False)
+        while _x11.XCheckTypedWindowEvent(display, window, kind, ctypes.byref(event)):
+            if matches(event):
+                return event
+        return None
 
     def _send(self, destination, window, message, data, mask):
         """A client message of 32-bit items about `window`."""
