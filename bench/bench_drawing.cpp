@@ -11,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "board_canvas.h"
-#include "board_geometry.h"
-#include "board_picture.h"
+#include "board/board_canvas.h"
+#include "board/board_geometry.h"
+#include "board/board_picture.h"
 #include "rules.h"
 
 namespace {

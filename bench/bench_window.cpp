@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "application.h"
-#include "board_image.h"
-#include "main_form.h"
+#include "app/application.h"
+#include "board/board_image.h"
+#include "window/main_form.h"
 
 namespace {
 

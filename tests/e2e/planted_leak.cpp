@@ -5,9 +5,9 @@
 // file's frames, whatever the suppressions hide of Qt's and the system's own.
 #include <QTimer>
 
-#include "application.h"
-#include "board_canvas.h"
-#include "main_form.h"
+#include "app/application.h"
+#include "board/board_canvas.h"
+#include "window/main_form.h"
 
 namespace {
 

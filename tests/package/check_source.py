@@ -22,7 +22,7 @@ from pathlib import Path
 
 APP_ID = "io.github.wixa.Wixa"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
-NEEDED_SOURCES = ("CMakeLists.txt", "LICENSE", "README.md", "core/rules.cpp", "ui/main_form.cpp",
+NEEDED_SOURCES = ("CMakeLists.txt", "LICENSE", "README.md", "core/rules.cpp", "ui/window/main_form.cpp",
                   "packaging/icons/wixa.svg", "packaging/wixa.6", "tests/CMakeLists.txt")
 # Test tools a packager's build must not need; they are hidden from it.
 TEST_PROGRAMS = ("desktop-file-validate", "appstreamcli", "lintian", "python3", "Xvfb", "xdotool", "rsvg-convert")

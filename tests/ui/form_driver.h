@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "board_geometry.h"
-#include "board_image.h"
-#include "main_form.h"
+#include "board/board_geometry.h"
+#include "board/board_image.h"
+#include "window/main_form.h"
 
 namespace wixa::test {
 

@@ -1,0 +1,64 @@
+// The board's picture keeps what was painted on it, so the picture at a new
+// device pixel ratio is the one painted there from the start. No widget.
+#include <gtest/gtest.h>
+
+#include "board/board_canvas.h"
+#include "board/board_picture.h"
+#include "rules.h"
+
+namespace wixa {
+namespace {
+
+// Discs painted since the board was painted whole survive a change of
+// ratio, as when the window moves to another screen: the picture at the new
+// ratio is the one painted there from the start.
+TEST(BoardPicture, KeepsWhatWasPaintedAcrossARatioChange)
+{
+    BoardPicture picture;
+    picture.PaintSplash();
+    picture.PaintBoard();
+    picture.PaintDisc(Green, 3, 3);
+    (void)picture.AtRatio(1.5);  // the screen's ratio until now
+    picture.PaintDisc(White, 4, 3);
+    picture.PaintMarker(Green, 5, 2);
+    BoardCanvas expected(2.0);
+    expected.PaintBoard();
+    expected.PaintDisc(Green, 3, 3);
+    expected.PaintDisc(White, 4, 3);
+    expected.PaintMarker(Green, 5, 2);
+    EXPECT_EQ(picture.AtRatio(2.0), expected.Image());
+    // Painting the whole board again forgets what lay on the old one.
+    picture.PaintBoard();
+    BoardCanvas plain(2.0);
+    plain.PaintBoard();
+    EXPECT_EQ(picture.AtRatio(2.0), plain.Image());
+    EXPECT_EQ(picture.AtRatio(1.0), picture.Canvas().Image());
+}
+
+// A window dragged through many sizes: each new scale paints the picture
+// again over the memory of the last, and nothing of an earlier size shows,
+// growing or shrinking, nor where no whole board was painted first.
+TEST(BoardPicture, EachNewSizeIsPaintedAsIfFresh)
+{
+    BoardPicture picture;
+    picture.PaintBoard();
+    picture.PaintDisc(Green, 0, 0);
+    picture.PaintDisc(White, 7, 7);
+    picture.PaintMarker(White, 2, 5);
+    for (const qreal ratio : {4.96, 1.37, 2.5, 1.25, 3.1}) {
+        BoardCanvas fresh(ratio);
+        fresh.PaintBoard();
+        fresh.PaintDisc(Green, 0, 0);
+        fresh.PaintDisc(White, 7, 7);
+        fresh.PaintMarker(White, 2, 5);
+        EXPECT_EQ(picture.AtRatio(ratio), fresh.Image()) << "at " << ratio;
+    }
+    BoardPicture discOnly;
+    discOnly.PaintDisc(Green, 3, 3);
+    BoardCanvas white(2.0);
+    white.PaintDisc(Green, 3, 3);
+    EXPECT_EQ(discOnly.AtRatio(2.0), white.Image());
+}
+
+}  // namespace
+}  // namespace wixa

@@ -1,0 +1,40 @@
+#include "app/application.h"
+
+#include <QMessageBox>
+
+#include "access/board_accessible.h"
+#include "access/field_accessible.h"
+#include "texts/fonts.h"
+
+namespace wixa {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationVersion(QStringLiteral(WIXA_VERSION));
+    // Docks and Wayland compositors find the menu entry, and with it the
+    // name and the icon at every size, by this id.
+    setDesktopFileName(QStringLiteral("io.github.wixa.Wixa"));
+    setFont(JapaneseFont(FormFontPixels));
+    InstallBoardAccessibility();
+    InstallFieldAccessibility();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+    return false;
+}
+
+void Application::ShowException(const std::exception& error)
+{
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromLocal8Bit(error.what()),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("ExceptionNotice"));
+    box.exec();
+}
+
+}  // namespace wixa

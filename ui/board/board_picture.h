@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QImage>
+
+#include <memory>
+#include <vector>
+
+#include "board/board_canvas.h"
+
+namespace wixa {
+
+// The board's picture at the design size and at the screen's device pixel
+// ratio. It keeps a record of what was painted since the board was last
+// painted whole, so that the picture at a new ratio (a window dragged to
+// another screen) is painted again from it, the same as had it been painted
+// there from the start. The design canvas stays the reference for the mouse
+// and the tests. BoardImage owns one and shows it.
+class BoardPicture {
+public:
+    void PaintBoard();
+    void PaintDisc(int side, int column, int row);
+    void PaintMarker(int side, int column, int row);
+    void PaintSplash();
+
+    // The picture at the design size.
+    const BoardCanvas& Canvas() const { return canvas_; }
+    // The picture as the screen shows it at a device pixel ratio.
+    const QImage& AtRatio(qreal ratio);
+
+private:
+    // One painting call, kept to paint the picture again at another ratio.
+    struct Painted {
+        enum class Kind { Board, Splash, Disc, Marker } kind;
+        int side;
+        int column;
+        int row;
+    };
+    void Paint(const Painted& painted);
+    static void PaintOn(BoardCanvas& canvas, const Painted& painted);
+    static bool PaintsAll(const Painted& painted);
+
+    BoardCanvas canvas_;
+    std::vector<Painted> painted_;         // since the board was last painted whole
+    std::unique_ptr<BoardCanvas> device_;  // at the screen's ratio, when that is not 1
+    std::vector<uchar> deviceMemory_;      // the device canvas's pixels, kept across sizes
+};
+
+}  // namespace wixa

@@ -1,0 +1,63 @@
+#include "window/pass_notice.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QWidget>
+#include <QWindow>
+
+#include "texts/texts.h"
+
+namespace wixa {
+
+namespace {
+
+void ActivateAfterNotice(QWidget* window)
+{
+    if (window->isActiveWindow() || !window->isVisible() || QApplication::activeModalWidget())
+        return;
+    // Qt's Wayland activation asks the focus window's platform window for
+    // its surface; a focus window without one would crash it.
+    const QWindow* focused = QGuiApplication::focusWindow();
+    if (focused && !focused->handle())
+        return;
+    window->activateWindow();
+}
+
+}  // namespace
+
+void ShowPassNotice(QWidget* window)
+{
+    QMessageBox box(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok, window);
+    box.setObjectName(QStringLiteral("PassNotice"));
+    // Some themes put a stock icon on dialog buttons; the notice shows none.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
+    box.setWindowModality(Qt::ApplicationModal);
+    // A click on the game window while the notice is open activates the
+    // game window, which takes no keys now: the activation goes on to the
+    // notice, so Return and Space still answer it. Qt does this itself on
+    // X11; a Wayland compositor activates whatever was clicked, and may
+    // refuse to hand the activation on (mutter does), so the notice also
+    // takes its keys while the game window has them.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [window, &box](QWindow* focused) {
+        if (focused && focused == window->windowHandle() && box.isVisible())
+            box.activateWindow();
+    });
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        auto* answer = new QShortcut(QKeySequence(key), &box);
+        answer->setContext(Qt::ApplicationShortcut);
+        QObject::connect(answer, &QShortcut::activated, box.button(QMessageBox::Ok), &QAbstractButton::click);
+    }
+    box.exec();
+    // The window was active before the notice and is again, with the focus
+    // where it was, even where no window manager hands activation back.
+    // Asked once the notice is gone: an activation request reads the
+    // window that last had the focus, and the notice's may be half torn
+    // down until then.
+    QMetaObject::invokeMethod(window, [window] { ActivateAfterNotice(window); }, Qt::QueuedConnection);
+}
+
+}  // namespace wixa
