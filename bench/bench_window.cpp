@@ -6,6 +6,7 @@
 // argument is the form's scale in percent: at 496 the board is 2,000 device
 // pixels across on an unscaled screen, as in full screen on a 4K one.
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
@@ -31,9 +32,11 @@ void BM_PressToPaintedMove(benchmark::State& state)
     auto* image = form.findChild<wixa::BoardImage*>(QStringLiteral("Image1"));
     auto* start = form.findChild<QPushButton*>(QStringLiteral("Button1"));
     state.counters["ratio"] = form.devicePixelRatioF();
-    state.counters["board_px"] = image->DevicePicture(form.devicePixelRatioF() * image->Scale()).width();
-    // Green's opening move (5, 3), at its cell's centre at the scale.
-    const QPointF cell = QPointF(5 * 50 + 26.5, 3 * 50 + 26.5) * image->Scale();
+    state.counters["board_px"] = image->width() * form.devicePixelRatioF();
+    // Green's opening move (5, 3), at its cell's centre, where a screen
+    // reader is told the cell is drawn.
+    const QPointF cell = image->mapFromGlobal(QPointF(
+        QAccessible::queryAccessibleInterface(image)->tableInterface()->cellAt(3, 5)->rect().center()));
 
     for (auto _ : state) {
         state.PauseTiming();

@@ -42,7 +42,6 @@ public:
     // once the game is over.
     bool PlayGoesOn() const { return CanMove(state_.Turn) || CanMove(-state_.Turn); }
 
-    const GameState& State() const { return state_; }
     int Turn() const { return state_.Turn; }
     const BoardCells& Board() const { return state_.Board; }
 

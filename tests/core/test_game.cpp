@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,17 @@ const BoardCells NearlyFullPosition = BoardFromRows({
     "WGGGGGW.",
 });
 
+// A position as the board and the side to move show it.
+struct Position {
+    BoardCells board;
+    int turn;
+    friend bool operator==(const Position&, const Position&) = default;
+    friend void PrintTo(const Position& position, std::ostream* out)
+    {
+        *out << "turn " << position.turn << ", board " << RowsFromBoard(position.board);
+    }
+};
+
 class GameTest : public testing::Test {
 protected:
     // The calls since the last look.
@@ -66,8 +78,39 @@ protected:
         return calls;
     }
 
+    static Position Shown(const Game& game) { return {game.Board(), game.Turn()}; }
+    // What Undo would bring back now, tried on a copy (a Game is a plain
+    // value), whose calls are dropped with any not yet looked at.
+    Position Undone(const Game& game)
+    {
+        Game copy = game;
+        copy.UndoMove();
+        Take();
+        return Shown(copy);
+    }
+    // What Undo would bring back after the next move, the first legal one:
+    // the position the game keeps as the latest.
+    Position UndoneAfterTheNextMove(const Game& game)
+    {
+        Game copy = game;
+        bool moved = false;
+        for (int column = 0; column < BoardSize && !moved; ++column) {
+            for (int row = 0; row < BoardSize && !moved; ++row) {
+                if (TotalFlips(copy.Board(), copy.Turn(), column, row) > 0) {
+                    copy.PlayAt(column, row);
+                    moved = true;
+                }
+            }
+        }
+        EXPECT_TRUE(moved) << "no next move to try Undo after";
+        copy.UndoMove();
+        Take();
+        return Shown(copy);
+    }
+
     RecordingView view;
 };
+
 
 TEST_F(GameTest, NothingHappensBeforeTheFirstStart)
 {
@@ -85,13 +128,12 @@ TEST_F(GameTest, StartSetsUpTheBoardAndTheSavedPosition)
     game.StartGame();
     EXPECT_EQ(Take(), (Calls{"PaintBoard", "PaintDisc(G,3,3)", "PaintDisc(W,4,3)", "PaintDisc(W,3,4)",
                              "PaintDisc(G,4,4)", "ClearScore", "EnableUndo(false)"}));
-    const GameState& state = game.State();
-    EXPECT_EQ(state.Turn, Green);
-    EXPECT_EQ(RowsFromBoard(state.Board), RowsFromBoard(StartPosition));
-    EXPECT_EQ(state.SavedBoard, StartPosition);
-    EXPECT_EQ(state.SavedTurn, Green);
-    EXPECT_EQ(state.UndoBoard, BoardCells{});  // Start leaves the undo snapshot alone
-    EXPECT_EQ(state.UndoTurn, Empty);
+    EXPECT_EQ(game.Turn(), Green);
+    EXPECT_EQ(RowsFromBoard(game.Board()), RowsFromBoard(StartPosition));
+    EXPECT_EQ(UndoneAfterTheNextMove(game), (Position{StartPosition, Green}));
+    // Start leaves the undo snapshot alone: an Undo straight after it, which
+    // the window never offers, brings back the empty board before any game.
+    EXPECT_EQ(Undone(game), (Position{BoardCells{}, Empty}));
 }
 
 TEST_F(GameTest, AMoveTurnsDiscsShowsCountsAndEnablesUndo)
@@ -103,10 +145,8 @@ TEST_F(GameTest, AMoveTurnsDiscsShowsCountsAndEnablesUndo)
     // White then has three moves, so nothing is marked.
     EXPECT_EQ(Take(), (Calls{"PaintDisc(G,4,3)", "PaintDisc(G,5,3)", "ShowCounts(4,1)", "EnableUndo(true)"}));
     EXPECT_EQ(game.Turn(), White);
-    EXPECT_EQ(game.State().UndoBoard, StartPosition);
-    EXPECT_EQ(game.State().UndoTurn, Green);
-    EXPECT_EQ(game.State().SavedBoard, game.Board());
-    EXPECT_EQ(game.State().SavedTurn, White);
+    EXPECT_EQ(Undone(game), (Position{StartPosition, Green}));
+    EXPECT_EQ(UndoneAfterTheNextMove(game), Shown(game));
 }
 
 TEST_F(GameTest, CellsThatAreNoMoveChangeAndShowNothing)
@@ -115,15 +155,16 @@ TEST_F(GameTest, CellsThatAreNoMoveChangeAndShowNothing)
     game.StartGame();
     game.PlayAt(5, 3);
     Take();
-    const GameState before = game.State();
+    const Position before = Shown(game);
+    const Position undoneBefore = Undone(game);
+    const Position savedBefore = UndoneAfterTheNextMove(game);
     for (const CellPos cell : {CellPos{3, 3}, CellPos{0, 0}, CellPos{6, 3}, CellPos{2, 2}}) {
         game.PlayAt(cell.column, cell.row);
         EXPECT_EQ(Take(), Calls{}) << cell.column << "," << cell.row;
     }
-    EXPECT_EQ(game.Board(), before.Board);
-    EXPECT_EQ(game.Turn(), before.Turn);
-    EXPECT_EQ(game.State().UndoBoard, before.UndoBoard);
-    EXPECT_EQ(game.State().SavedBoard, before.SavedBoard);
+    EXPECT_EQ(Shown(game), before);
+    EXPECT_EQ(Undone(game), undoneBefore);
+    EXPECT_EQ(UndoneAfterTheNextMove(game), savedBefore);
 }
 
 TEST_F(GameTest, DiscsTurnNearestFirstInDirectionOrder)
@@ -156,7 +197,7 @@ TEST_F(GameTest, APassIsNotifiedAfterTheCountsAndTheMoverGoesAgain)
     EXPECT_EQ(Take(), (Calls{"PaintDisc(G,2,0)", "PaintDisc(G,1,0)", "ShowCounts(4,1)", "EnableUndo(true)",
                              "NotifyPass", "PaintMarker(G,7,5)"}));
     EXPECT_EQ(game.Turn(), Green);
-    EXPECT_EQ(game.State().SavedTurn, Green);
+    EXPECT_EQ(UndoneAfterTheNextMove(game), Shown(game));  // kept with green to move again
 }
 
 TEST_F(GameTest, WipingOutASideShowsTheWinAtOnceAndAgainAtTheEnd)
@@ -216,14 +257,13 @@ TEST_F(GameTest, TheBoardFillingMoveEndsTheGameWithoutRotatingTheSnapshots)
     game.PlayAt(7, 7);
     EXPECT_EQ(Take(), (Calls{"PaintDisc(G,6,7)", "PaintDisc(G,6,6)", "PaintDisc(G,7,7)", "ShowCounts(55,8)",
                              "EnableUndo(true)", "PaintMarker(W,2,0)"}));
-    const GameState beforeLast = game.State();
+    const Position undoneBeforeLast = Undone(game);
 
     game.PlayAt(2, 0);
     EXPECT_EQ(Take(), (Calls{"PaintDisc(W,1,0)", "PaintDisc(W,1,1)", "PaintDisc(W,2,0)", "ShowCounts(53,11)",
                              "ShowOutcome(GreenWins)"}));
     EXPECT_EQ(game.Turn(), Green);
-    EXPECT_EQ(game.State().UndoBoard, beforeLast.UndoBoard);
-    EXPECT_EQ(game.State().SavedBoard, beforeLast.SavedBoard);
+    EXPECT_EQ(Undone(game), undoneBeforeLast);
 
     // Undo therefore goes back past both moves, and leaves the result text.
     game.UndoMove();
@@ -251,8 +291,7 @@ TEST_F(GameTest, UndoAfterTheFirstMoveRestoresTheStart)
                              "PaintDisc(W,4,3)", "PaintDisc(G,4,4)", "ShowCounts(2,2)", "ClearTurnText"}));
     EXPECT_EQ(game.Board(), StartPosition);
     EXPECT_EQ(game.Turn(), Green);
-    EXPECT_EQ(game.State().SavedBoard, StartPosition);
-    EXPECT_EQ(game.State().SavedTurn, Green);
+    EXPECT_EQ(UndoneAfterTheNextMove(game), (Position{StartPosition, Green}));
 }
 
 TEST_F(GameTest, OnlyTheLatestMoveCanBeTakenBack)

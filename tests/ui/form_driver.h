@@ -1,10 +1,13 @@
 #pragma once
 
 // Drives the real main form the way the mouse does, for the window tests and
-// the soak: mouse events straight to the board image, and a watcher that
-// answers every modal message box.
+// the soak: mouse events straight to the board image, a watcher that
+// answers every modal message box, and the board read as a player reads it,
+// from its picture or through a screen reader's table.
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -15,8 +18,10 @@
 #include <memory>
 #include <vector>
 
+#include "board/board_canvas.h"
 #include "board/board_geometry.h"
 #include "board/board_image.h"
+#include "rules.h"
 #include "window/main_form.h"
 
 namespace wixa::test {
@@ -66,6 +71,83 @@ inline void MoveTo(QWidget* target, QPoint position, Qt::MouseButtons held = Qt:
     SendMouse(target, QEvent::MouseMove, position, Qt::NoButton, held);
 }
 
+// The board's picture as the screen shows it, in device pixels, without the
+// form's spare pixel beyond it; at scale 1 on an unscaled screen, the
+// designed 403 x 403 picture. The keyboard cursor shows only while the board
+// has the focus.
+inline QImage PictureShown(QWidget* board)
+{
+    QImage shown = board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = shown.devicePixelRatio();
+    shown.setDevicePixelRatio(1);
+    const int side = DeviceEdge(BoardCanvas::Side, ratio);
+    return shown.copy(0, 0, side, side);
+}
+
+// A cell as a screen reader reads it: its name, such as "f4 緑 打てる".
+inline QString CellRead(QWidget* board, CellPos cell)
+{
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(board);
+    QAccessibleInterface* accessible =
+        table && table->tableInterface() ? table->tableInterface()->cellAt(cell.row, cell.column) : nullptr;
+    if (!accessible)
+        qFatal("the board has no cell %d,%d for screen readers", cell.column, cell.row);
+    return accessible->text(QAccessible::Name);
+}
+
+// The board as a screen reader reads it, in one pass over its cells: the
+// discs as the rules' board (緑 Green, 白 White, 空き Empty; any other word
+// is a fault, and stops the test), and the cells named as playable for the
+// side to move (打てる).
+struct BoardSeen {
+    BoardCells discs{};
+    std::vector<CellPos> playable;
+};
+
+inline BoardSeen ReadBoard(QWidget* board)
+{
+    BoardSeen seen;
+    for (int column = 0; column < BoardSize; ++column) {
+        for (int row = 0; row < BoardSize; ++row) {
+            // "f4 緑", "f4 空き 打てる": the content after the cell's coordinate.
+            const QString name = CellRead(board, {column, row});
+            const QStringView content = QStringView(name).mid(3);
+            const bool playable = content.endsWith(u" 打てる");
+            const QStringView word = playable ? content.chopped(4) : content;
+            if (word == u"緑")
+                seen.discs[column][row] = Green;
+            else if (word == u"白")
+                seen.discs[column][row] = White;
+            else if (word != u"空き")
+                qFatal("cell %d,%d read as %s", column, row, qPrintable(name));
+            if (playable)
+                seen.playable.push_back({column, row});
+        }
+    }
+    return seen;
+}
+
+inline BoardCells BoardRead(QWidget* board)
+{
+    return ReadBoard(board).discs;
+}
+
+// The side the turn field names with the mouse over a1, found where a
+// screen reader says it is drawn, as a player asks whose turn it is: Green,
+// White, or Empty while it names neither. It leaves the turn field showing
+// a1's count.
+inline int TurnShown(QWidget* form)
+{
+    auto* board = form->findChild<BoardImage*>(QStringLiteral("Image1"));
+    auto* turnField = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(board);
+    const QRect a1 = table->tableInterface()->cellAt(0, 0)->rect();
+    MoveTo(board, board->mapFromGlobal(a1.center()));
+    const QString turn = turnField->text();
+    return turn.startsWith(QStringLiteral("緑番：")) ? Green : turn.startsWith(QStringLiteral("白番：")) ? White
+                                                                                                         : Empty;
+}
+
 // A window test's real form, and its controls found by their names as a
 // user finds them by their places: the test classes derive from this.
 class FormTest : public QObject {
@@ -82,6 +164,8 @@ protected:
     }
     // What a field shows.
     QString Text(const char* field) const { return Control<QLineEdit>(field)->text(); }
+    BoardImage* Board() const { return Control<BoardImage>("Image1"); }
+    int TurnShown() const { return test::TurnShown(form.get()); }
 };
 
 // The controls as designed: where each stands in the form's client area at

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "access/cell_names.h"
+#include "board/board_geometry.h"
 #include "board/board_image.h"
-#include "board/cell_from_point.h"
 #include "game.h"
 #include "texts/texts.h"
 
@@ -146,8 +146,7 @@ public:
     QAccessibleInterface* childAt(int x, int y) const override
     {
         // The cell under a point, as the turn field names it under the mouse.
-        const QPoint design = Board()->DesignPixelAt(Board()->mapFromGlobal(QPointF(x, y)));
-        const auto cell = HoverCell(design.x(), design.y());
+        const auto cell = Board()->CellAt(Board()->mapFromGlobal(QPointF(x, y)), BoardImage::Aim::Hover);
         return cell ? child(IndexOf(*cell)) : nullptr;
     }
     QAccessibleInterface* focusChild() const override

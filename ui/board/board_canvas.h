@@ -24,7 +24,8 @@ constexpr QRgb clNavy = qRgb(0, 0, 128);
 // The board picture: a 403 x 403 bitmap and the canvas state that persists
 // between drawing calls (pen colour and width, brush colour, font size and
 // colour). The board's picture (board_picture.h) owns one at the design
-// size and one at the screen's ratio; the game flow reaches them through the
+// size and one at the ratio it is shown at, the screen's ratio times the
+// form's scale; the game flow reaches them through the
 // window's BoardView. Every operation sets the state it relies on before
 // drawing, so what one call leaves behind never changes what the next draws.
 //

@@ -7,10 +7,11 @@
 #include "rules.h"
 
 // Where everything on the board picture lies, in the design's pixels (the
-// picture at 1x), and the one rule that puts a design edge on a device
-// pixel of a scaled screen. The canvas, the cursor and the screen-reader
-// table take their numbers from here, and the mouse mapping
-// (cell_from_point.h) builds its dead bands on the cell pitch given here.
+// picture at 1x), and the rules that put a design edge on a scaled window:
+// the board's on device pixels, the controls' on logical ones. The canvas,
+// the cursor, the screen-reader table and the form's layout take their
+// numbers from here, and the mouse mapping (cell_from_point.h) builds its
+// dead bands on the cell pitch given here.
 namespace wixa {
 
 constexpr int CellPitch = 50;   // cells are 50 pixels apart
@@ -50,13 +51,29 @@ constexpr int IndexOf(CellPos cell)
     return cell.row * BoardSize + cell.column;
 }
 
-// The device pixel on which the design edge e (between design pixels e - 1
-// and e) lands at a device pixel ratio: D(e) = ceil(e * ratio). The small
-// allowance keeps an edge that is whole in decimal (3 * 1.5) from rounding
-// up in binary. Design pixel p covers device pixels D(p) to D(p + 1) - 1.
+// Two edge rules put the design on a scaled window, each for its own kind
+// of thing.
+//
+// The board is drawn by us, pixel by pixel, on the screen's device pixels,
+// and every grid line must land whole on them at any ratio: the design
+// edge e (between design pixels e - 1 and e) lands on device pixel
+// D(e) = ceil(e * ratio). The small allowance keeps an edge that is whole in
+// decimal (3 * 1.5) from rounding up in binary. Design pixel p covers device
+// pixels D(p) to D(p + 1) - 1. The board's widget is one pixel larger than
+// D(403) each way (see board_image.cpp), since Qt rounds a widget's own
+// device extent.
 inline int DeviceEdge(int e, qreal ratio)
 {
     return qCeil(e * ratio - 1e-9);
+}
+
+// The form's controls and the form itself are drawn by Qt, which paints
+// their insides at any size: each designed edge goes to the nearest logical
+// pixel at the form's scale, so that controls touching by design still
+// touch and none overlap, and the form keeps its designed proportions.
+inline int ControlEdge(int e, qreal scale)
+{
+    return qRound(e * scale);
 }
 
 // A design rectangle's device pixels, every edge by the rule above.

@@ -171,27 +171,31 @@ void BoardImage::focusOutEvent(QFocusEvent* event)
     UpdateCell(cursor_);
 }
 
-QPoint BoardImage::DesignPixelAt(QPointF position) const
+std::optional<CellPos> BoardImage::CellAt(QPointF position, Aim aim) const
 {
+    // The design pixel under the point. Flooring keeps negative positions on
+    // the right side of zero; at scale 1 it is the logical pixel under it.
     const QPointF design = position / scale_;
-    return {qFloor(design.x()), qFloor(design.y())};
+    const int x = qFloor(design.x());
+    const int y = qFloor(design.y());
+    return aim == Aim::Press ? CellFromPoint(x, y) : HoverCell(x, y);
 }
 
 void BoardImage::mousePressEvent(QMouseEvent* event)
 {
-    emit pressed(DesignPixelAt(event->position()));
+    emit pressed(CellAt(event->position(), Aim::Press));
 }
 
 void BoardImage::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Qt turns a double click's second press into this event instead of a
     // press; the board treats it as the press it is.
-    emit pressed(DesignPixelAt(event->position()));
+    emit pressed(CellAt(event->position(), Aim::Press));
 }
 
 void BoardImage::mouseMoveEvent(QMouseEvent* event)
 {
-    emit moved(DesignPixelAt(event->position()));
+    emit hovered(CellAt(event->position(), Aim::Hover));
 }
 
 }  // namespace wixa

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QImage>
 #include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 #include "board/board_picture.h"
 #include "rules.h"
@@ -18,9 +19,10 @@ class Game;
 
 // The board image `Image1`: owns the board's picture (board_picture.h),
 // shows it at the screen's own resolution times the form's scale, one
-// device pixel for one, as sharp as the text around it, and reports mouse
-// presses and moves in design pixel coordinates, whatever the scale. The
-// main form places it, paints through it and listens to it.
+// device pixel for one, as sharp as the text around it, and turns every
+// input into a cell: mouse presses and moves, keys and a screen reader's
+// action. The main form places it, tells it the scale, paints through it
+// and listens to it; the form never sees a pixel of the board.
 //
 // It also plays by keyboard: while it has the focus a cursor cell is drawn
 // over the picture (never into it), the arrows, Home and End move it, and
@@ -33,11 +35,6 @@ class BoardImage : public QWidget {
 public:
     explicit BoardImage(QWidget* parent = nullptr);
 
-    // The picture at the design size, and as the screen shows it at a
-    // device pixel ratio.
-    const BoardCanvas& Canvas() const { return picture_.Canvas(); }
-    const QImage& DevicePicture(qreal ratio) { return picture_.AtRatio(ratio); }
-
     // Each paints on the canvas and schedules a repaint, so the screen
     // changes once the handler returns or while a modal box runs the loop.
     void PaintBoard();
@@ -49,17 +46,18 @@ public:
     void ShowGame(const Game* game);
     const Game* ShownGame() const { return game_; }
 
-    // The form's scale: the board shows its design at this many logical
-    // pixels for one, painted at the screen's ratio times it.
+    // The form's scale, from the form's layout: the board shows its design
+    // at this many logical pixels for one, painted at the screen's ratio
+    // times it, and sizes itself to match.
     void SetScale(qreal scale);
-    qreal Scale() const { return scale_; }
     // A design rectangle of the picture in the widget's logical pixels, by
     // the same edge rule as the picture, so it covers what is drawn there.
     QRect ShownRect(const QRect& design) const;
-    // The design pixel under a point of the widget. Flooring keeps negative
-    // positions on the right side of zero; at scale 1 it is the logical
-    // pixel under the point.
-    QPoint DesignPixelAt(QPointF position) const;
+    // The cell under a point of the widget, at any scale: for a press,
+    // nothing on the dead bands around the grid lines; for hovering, the
+    // whole 50-pixel span of each cell. Nothing off the board.
+    enum class Aim { Press, Hover };
+    std::optional<CellPos> CellAt(QPointF position, Aim aim) const;
 
     CellPos Cursor() const { return cursor_; }
     // Plays at a cell by name, not by pixel: the accessible cells' action
@@ -67,10 +65,11 @@ public:
     void ActivateCell(CellPos cell);
 
 signals:
-    // The mouse, in the design's pixels at any scale. While a button is
-    // held the image keeps the mouse, so positions may lie outside 0..402.
-    void pressed(QPoint position);  // any button; a double click's second press too
-    void moved(QPoint position);    // with or without a button held
+    // The mouse, as the cell it pressed or moved over, or no cell on a dead
+    // band or off the board (while a button is held the image keeps the
+    // mouse, so it may be far outside).
+    void pressed(std::optional<CellPos> cell);  // any button; a double click's second press too
+    void hovered(std::optional<CellPos> cell);  // with or without a button held
     // The keyboard or a screen reader chose a cell to play.
     void cellActivated(CellPos cell);
     // The cells shown changed: the board or a disc was painted.

@@ -9,12 +9,12 @@
 
 namespace wixa {
 
-// The board's picture at the design size and at the screen's device pixel
-// ratio. It keeps a record of what was painted since the board was last
-// painted whole, so that the picture at a new ratio (a window dragged to
-// another screen) is painted again from it, the same as had it been painted
-// there from the start. The design canvas stays the reference for the mouse
-// and the tests. BoardImage owns one and shows it.
+// The board's picture at the design size and at the ratio it is shown at:
+// the screen's device pixel ratio times the form's scale. It keeps a record
+// of what was painted since the board was last painted whole, so that the
+// picture at a new ratio (the window resized, which changes the scale, or
+// moved to a screen of another ratio) is painted again from it, the same as
+// had it been painted there from the start. BoardImage owns one and shows it.
 class BoardPicture {
 public:
     void PaintBoard();
@@ -22,9 +22,7 @@ public:
     void PaintMarker(int side, int column, int row);
     void PaintSplash();
 
-    // The picture at the design size.
-    const BoardCanvas& Canvas() const { return canvas_; }
-    // The picture as the screen shows it at a device pixel ratio.
+    // The picture as it is shown at a ratio; at 1, the design picture.
     const QImage& AtRatio(qreal ratio);
 
 private:

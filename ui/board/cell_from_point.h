@@ -5,8 +5,10 @@
 #include "board/board_geometry.h"
 #include "rules.h"
 
-// Mapping from board image pixels to board cells. The image is 403 pixels
-// square with cells 50 pixels apart; the grid lines are centred on 50 * i + 1.
+// Mapping from the board's design pixels to its cells, whatever the scale it
+// is shown at (BoardImage::CellAt takes a point of the widget to its design
+// pixel and asks here). The design is 403 pixels square with cells 50
+// pixels apart; the grid lines are centred on 50 * i + 1.
 namespace wixa {
 
 constexpr int PointOffset = 3;   // pixel 3 starts the first cell's span

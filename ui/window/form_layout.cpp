@@ -7,15 +7,17 @@
 
 #include <algorithm>
 
-#include "board/board_image.h"
+#include "board/board_geometry.h"
 #include "texts/fonts.h"
 
 namespace wixa {
 
 FormLayout::FormLayout(QWidget* form, QSize designedClientSize)
-    : QObject(form), form_(form)
+    : QObject(form), form_(form), designed_(designedClientSize)
 {
-    SetDesignedClientSize(designedClientSize);
+    // Nothing is placed yet, and nobody has connected to scaleSet: the
+    // first control added lays the form out.
+    SetMinimumSize();
     form->installEventFilter(this);
 }
 
@@ -31,18 +33,23 @@ void FormLayout::AddLabel(QLabel* label, QPoint designed, int fontPixels)
     Apply();
 }
 
-void FormLayout::AddBoard(BoardImage* board, QPoint designed)
+void FormLayout::AddSelfSized(QWidget* control, QPoint designed)
 {
-    placed_.push_back({Kind::Board, board, QRect(designed, QSize()), 0});
+    placed_.push_back({Kind::SelfSized, control, QRect(designed, QSize()), 0});
     Apply();
 }
 
 void FormLayout::SetDesignedClientSize(QSize size)
 {
     designed_ = size;
-    // The smallest window still shows the whole form, at the smallest scale.
-    form_->setMinimumSize(qCeil(size.width() * SmallestScale), qCeil(size.height() * SmallestScale));
+    SetMinimumSize();
     Apply();
+}
+
+// The smallest window still shows the whole form, at the smallest scale.
+void FormLayout::SetMinimumSize()
+{
+    form_->setMinimumSize(qCeil(designed_.width() * SmallestScale), qCeil(designed_.height() * SmallestScale));
 }
 
 qreal FormLayout::ScaleFor(QSize designed, QSize client)
@@ -53,9 +60,9 @@ qreal FormLayout::ScaleFor(QSize designed, QSize client)
     return std::max(SmallestScale, scale);
 }
 
-QRect FormLayout::FormRect() const
+QRect FormLayout::FormRect(qreal scale) const
 {
-    const QSize shown(qRound(designed_.width() * scale_), qRound(designed_.height() * scale_));
+    const QSize shown(ControlEdge(designed_.width(), scale), ControlEdge(designed_.height(), scale));
     // Centred, the odd pixel of a margin on the right and at the bottom;
     // where even the smallest scale does not fit, the form starts at the
     // corner and the rest is cut off.
@@ -64,12 +71,11 @@ QRect FormLayout::FormRect() const
     return {corner, shown};
 }
 
-// Each edge of a designed rectangle on the nearest pixel at the scale, so
-// neighbours that touch by design still touch, and none overlap.
-QRect FormLayout::Scaled(const QRect& designed) const
+// Each edge of a designed rectangle by the controls' edge rule.
+QRect FormLayout::Scaled(const QRect& designed, qreal scale) const
 {
-    const auto edge = [this](int e) { return qRound(e * scale_); };
-    const QPoint corner = FormRect().topLeft();
+    const auto edge = [scale](int e) { return ControlEdge(e, scale); };
+    const QPoint corner = FormRect(scale).topLeft();
     return QRect(QPoint(edge(designed.left()), edge(designed.top())),
                  QPoint(edge(designed.left() + designed.width()), edge(designed.top() + designed.height())) -
                      QPoint(1, 1))
@@ -85,24 +91,23 @@ bool FormLayout::eventFilter(QObject* watched, QEvent* event)
 
 void FormLayout::Apply()
 {
-    scale_ = ScaleFor(designed_, form_->size());
+    const qreal scale = ScaleFor(designed_, form_->size());
+    emit scaleSet(scale);
     for (const Placed& placed : placed_) {
         QWidget* widget = placed.widget;
         if (!widget)
             continue;
         if (placed.fontPixels > 0)
-            widget->setFont(JapaneseFont(std::max(1, qRound(placed.fontPixels * scale_))));
+            widget->setFont(JapaneseFont(std::max(1, qRound(placed.fontPixels * scale))));
         switch (placed.kind) {
         case Kind::Control:
-            widget->setGeometry(Scaled(placed.designed));
+            widget->setGeometry(Scaled(placed.designed, scale));
             break;
         case Kind::Label:
-            widget->move(Scaled(placed.designed).topLeft());
-            widget->adjustSize();
-            break;
-        case Kind::Board:
-            static_cast<BoardImage*>(widget)->SetScale(scale_);
-            widget->move(Scaled(placed.designed).topLeft());
+        case Kind::SelfSized:
+            widget->move(Scaled(placed.designed, scale).topLeft());
+            if (placed.kind == Kind::Label)
+                widget->adjustSize();
             break;
         }
     }

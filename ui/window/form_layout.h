@@ -14,16 +14,17 @@ class QWidget;
 
 namespace wixa {
 
-class BoardImage;
-
 // Lays the form's controls out at their designed places and font sizes
 // times the form's scale, centred in whatever client area the window has,
 // with the form's background around them. The scale is the largest at
 // which the designed client size fits the window, and never below
 // SmallestScale; at the designed size it is 1 and every control is where
 // and as it was designed. It lives as a child of the form and watches its
-// resizes.
+// resizes. It is the one keeper of the scale: a control that sizes itself,
+// such as the board, learns it from scaleSet.
 class FormLayout : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr qreal SmallestScale = 0.5;
 
@@ -32,22 +33,26 @@ public:
     void AddControl(QWidget* control, const QRect& designed, int fontPixels);
     // A label takes the size of its text at the scaled font.
     void AddLabel(QLabel* label, QPoint designed, int fontPixels);
-    void AddBoard(BoardImage* board, QPoint designed);
+    // A control that sizes itself to the scale is only moved; connect it to
+    // scaleSet before adding it.
+    void AddSelfSized(QWidget* control, QPoint designed);
 
     // The client size at which the form shows its design one for one.
     void SetDesignedClientSize(QSize size);
-    qreal Scale() const { return scale_; }
-    // Where the designed client area lies in the window at the scale.
-    QRect FormRect() const;
 
     // The scale at which a designed client size fits a client area.
     static qreal ScaleFor(QSize designed, QSize client);
+
+signals:
+    // Each time the form is laid out, before the controls move: the scale
+    // it is laid out at.
+    void scaleSet(qreal scale);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Kind { Control, Label, Board };
+    enum class Kind { Control, Label, SelfSized };
     struct Placed {
         Kind kind;
         QPointer<QWidget> widget;
@@ -55,12 +60,14 @@ private:
         int fontPixels;
     };
 
+    void SetMinimumSize();
     void Apply();
-    QRect Scaled(const QRect& designed) const;
+    // Where the designed client area lies in the window at a scale.
+    QRect FormRect(qreal scale) const;
+    QRect Scaled(const QRect& designed, qreal scale) const;
 
     QWidget* form_;
     QSize designed_;
-    qreal scale_ = 1.0;
     std::vector<Placed> placed_;
 };
 

@@ -11,7 +11,6 @@
 #include "access/board_accessible.h"
 #include "access/field.h"
 #include "board/board_image.h"
-#include "board/cell_from_point.h"
 #include "texts/fonts.h"
 #include "texts/texts.h"
 #include "window/form_layout.h"
@@ -103,7 +102,9 @@ TForm1::TForm1(QWidget* parent)
     connect(placement_, &WindowPlacement::designedClientSizeChanged, layout, &FormLayout::SetDesignedClientSize);
 
     Image1 = MakeControl<BoardImage>(this, "Image1");
-    layout->AddBoard(Image1, Image1Position);
+    // The board sizes itself to the scale, which the layout alone decides.
+    connect(layout, &FormLayout::scaleSet, Image1, &BoardImage::SetScale);
+    layout->AddSelfSized(Image1, Image1Position);
     Label1 = MakeLabel(this, layout, "Label1", Label1Position, texts::GreenLabel);
     Label2 = MakeLabel(this, layout, "Label2", Label2Position, texts::WhiteLabel);
     Button1 = MakeButton(this, layout, "Button1", Button1Rect, texts::Start);
@@ -154,8 +155,10 @@ TForm1::TForm1(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
     connect(Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
-    connect(Image1, &BoardImage::pressed, this, Guarded([this](QPoint at) { Image1MouseDown(at); }));
-    connect(Image1, &BoardImage::moved, this, Guarded([this](QPoint at) { Image1MouseMove(at); }));
+    connect(Image1, &BoardImage::pressed, this,
+            Guarded([this](std::optional<CellPos> cell) { Image1MouseDown(cell); }));
+    connect(Image1, &BoardImage::hovered, this,
+            Guarded([this](std::optional<CellPos> cell) { Image1MouseMove(cell); }));
     connect(Image1, &BoardImage::cellActivated, this, Guarded([this](CellPos cell) { PlayCell(cell); }));
     connect(Image1, &BoardImage::cursorMoved, this, Guarded([this](CellPos cell) { ShowTurnText(cell); }));
 
@@ -211,11 +214,12 @@ void TForm1::Button3Click()
     game_.UndoMove();
 }
 
-void TForm1::Image1MouseDown(QPoint position)
+void TForm1::Image1MouseDown(std::optional<CellPos> cell)
 {
     // Any button plays; a double click's second press lands on the cell the
-    // first has just filled and is ignored by the game.
-    if (const auto cell = CellFromPoint(position.x(), position.y()))
+    // first has just filled and is ignored by the game. A press on a grid
+    // line's dead band does nothing.
+    if (cell)
         PlayCell(*cell);
 }
 
@@ -226,9 +230,9 @@ void TForm1::PlayCell(CellPos cell)
     narration_.PressDone();
 }
 
-void TForm1::Image1MouseMove(QPoint position)
+void TForm1::Image1MouseMove(std::optional<CellPos> cell)
 {
-    if (const auto cell = HoverCell(position.x(), position.y()))
+    if (cell)
         ShowTurnText(*cell);
 }
 

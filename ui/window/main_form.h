@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QKeySequence>
-#include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 #include "access/narration.h"
 #include "board_view.h"
@@ -29,8 +30,6 @@ class TForm1 : public QWidget, public BoardView {
 public:
     explicit TForm1(QWidget* parent = nullptr);
 
-    const Game& CurrentGame() const { return game_; }
-
     // BoardView
     void PaintBoard() override;
     void PaintDisc(int side, int column, int row) override;
@@ -50,8 +49,8 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
-    void Image1MouseDown(QPoint position);
-    void Image1MouseMove(QPoint position);
+    void Image1MouseDown(std::optional<CellPos> cell);
+    void Image1MouseMove(std::optional<CellPos> cell);
     void PlayCell(CellPos cell);
     void ShowTurnText(CellPos cell);
 

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "access/board_accessible.h"
-#include "access/cell_names.h"
 #include "app/application.h"
 #include "board/board_image.h"
 #include "form_driver.h"
@@ -26,11 +25,6 @@ using namespace wixa;
 using namespace wixa::test;
 
 namespace {
-
-const BoardCells& BoardOf(const TForm1& form)
-{
-    return form.CurrentGame().Board();
-}
 
 // Every event sent to screen readers, kept for the tests to look at, and
 // what was given them to speak: an announcement (Qt 6.8 and later) or a
@@ -64,12 +58,12 @@ bool WasHeard(QAccessible::Event type, const QString& name)
 }
 
 // Every cell's name, row by row, as a screen reader reads them.
-QStringList CellNames(const Game& game)
+QStringList CellNames(QWidget* board)
 {
     QStringList names;
     for (int row = 0; row < BoardSize; ++row)
         for (int column = 0; column < BoardSize; ++column)
-            names << CellName(game, {column, row});
+            names << CellRead(board, {column, row});
     return names;
 }
 
@@ -79,7 +73,6 @@ class KeyboardAccessTest : public FormTest {
     Q_OBJECT
 
 private:
-    BoardImage* Board() { return Control<BoardImage>("Image1"); }
     void Key(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(target, key, modifiers);
@@ -91,10 +84,7 @@ private:
     }
     void StartWithKeys() { Key(form.get(), Qt::Key_N, Qt::ControlModifier); }
     QAccessibleInterface* BoardReader() { return QAccessible::queryAccessibleInterface(Board()); }
-    QString CellRead(int column, int row)
-    {
-        return BoardReader()->tableInterface()->cellAt(row, column)->text(QAccessible::Name);
-    }
+    QString CellRead(int column, int row) { return test::CellRead(Board(), {column, row}); }
 
 private slots:
     void init()
@@ -119,9 +109,9 @@ private slots:
     {
         QCOMPARE(QApplication::focusWidget(), Control<QPushButton>("Button1"));
         Key(QApplication::focusWidget(), Qt::Key_Space);
-        QCOMPARE(form->CurrentGame().Turn(), Green);
-        QCOMPARE(BoardOf(*form)[3][3], Green);
-        QCOMPARE(BoardOf(*form)[4][3], White);
+        QCOMPARE(BoardRead(Board())[3][3], Green);
+        QCOMPARE(BoardRead(Board())[4][3], White);
+        QCOMPARE(TurnShown(), Green);
     }
 
     void theBoardIsLastInTheTabOrderAndAClickLeavesTheFocus()
@@ -182,19 +172,19 @@ private slots:
               Qt::Key_Down, Qt::Key_Down});
         QCOMPARE(Text("Edit1"), texts::GreenToMove + "1");
         Key(Board(), Qt::Key_Return);
-        QCOMPARE(BoardOf(*form)[5][3], Green);
-        QCOMPARE(BoardOf(*form)[4][3], Green);
+        QCOMPARE(BoardRead(Board())[5][3], Green);
+        QCOMPARE(BoardRead(Board())[4][3], Green);
         QCOMPARE(Text("Edit2"), QStringLiteral("4"));
         QCOMPARE(Text("Edit3"), QStringLiteral("1"));
         Key(Board(), Qt::Key_Up);
         QCOMPARE(Text("Edit1"), texts::WhiteToMove + "1");
         Key(Board(), Qt::Key_Space);
-        QCOMPARE(BoardOf(*form)[5][2], White);
+        QCOMPARE(BoardRead(Board())[5][2], White);
         QVERIFY(Control<QPushButton>("Button3")->isEnabled());
         // On a filled cell the keys, like a click, change nothing.
-        const BoardCells before = BoardOf(*form);
+        const BoardCells before = BoardRead(Board());
         Key(Board(), Qt::Key_Enter);
-        QCOMPARE(BoardOf(*form), before);
+        QCOMPARE(BoardRead(Board()), before);
         QCOMPARE(Board()->Cursor(), (CellPos{5, 2}));
     }
 
@@ -204,9 +194,9 @@ private slots:
         Keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down});
         Key(Board(), Qt::Key_Right);
         Key(Board(), Qt::Key_Return);  // e3
-        QCOMPARE(BoardOf(*form)[4][2], Green);
+        QCOMPARE(BoardRead(Board())[4][2], Green);
         Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(BoardOf(*form)[4][2], Empty);
+        QCOMPARE(BoardRead(Board())[4][2], Empty);
         QCOMPARE(Board()->Cursor(), (CellPos{4, 2}));
     }
 
@@ -214,18 +204,18 @@ private slots:
     {
         // Undo does nothing while 戻る is disabled.
         StartWithKeys();
-        const BoardCells start = BoardOf(*form);
+        const BoardCells start = BoardRead(Board());
         Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(BoardOf(*form), start);
+        QCOMPARE(BoardRead(Board()), start);
         Click(Board(), CellPoint(2, 4));
         QVERIFY(Control<QPushButton>("Button3")->isEnabled());
         Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(BoardOf(*form), start);
+        QCOMPARE(BoardRead(Board()), start);
         QVERIFY(!Control<QPushButton>("Button3")->isEnabled());
         // New throws a game in progress away, as スタート does.
         Click(Board(), CellPoint(2, 4));
         Key(form.get(), Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(BoardOf(*form), start);
+        QCOMPARE(BoardRead(Board()), start);
         QVERIFY(Board()->hasFocus());
         Key(form.get(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!form->isVisible());
@@ -243,10 +233,10 @@ private slots:
         QVERIFY(!undo->isEnabled());
         QVERIFY(Board()->hasFocus());
         QCOMPARE(Board()->Cursor(), (CellPos{0, 0}));
-        const BoardCells afterUndo = BoardOf(*form);
+        const BoardCells afterUndo = BoardRead(Board());
         Key(QApplication::focusWidget(), Qt::Key_Space);
         Key(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(BoardOf(*form), afterUndo);
+        QCOMPARE(BoardRead(Board()), afterUndo);
         QVERIFY(form->isVisible());
         QCOMPARE(Text("Edit1"), QString());
     }
@@ -266,14 +256,10 @@ private slots:
     {
         StartWithKeys();
         Board()->clearFocus();
-        const QImage picture = Board()->Canvas().Image();
-        const QRect shown = picture.rect();
-        const QImage unfocused = Board()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(shown);
-        QCOMPARE(unfocused, picture);
+        const QImage picture = PictureShown(Board());
         Board()->setFocus();
         Keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down});  // d4, green
-        const QImage focused = Board()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(shown);
-        QCOMPARE(Board()->Canvas().Image(), picture);
+        const QImage focused = PictureShown(Board());
         QVERIFY(focused != picture);
         // The frame lies just inside the cell's grid lines, on blue beside the disc.
         const QRgb yellow = qRgb(255, 255, 0);
@@ -286,8 +272,9 @@ private slots:
             for (int x = 0; x < picture.width(); x += 7)
                 if (!cell.contains(x, y))
                     QCOMPARE(focused.pixel(x, y), picture.pixel(x, y));
+        // Once the board lets the focus go, the picture shows as it was.
         Board()->clearFocus();
-        QCOMPARE(Board()->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(shown), picture);
+        QCOMPARE(PictureShown(Board()), picture);
     }
 
     // A table from the start, so a reader that cached its role never needs
@@ -345,18 +332,18 @@ private slots:
     {
         StartWithKeys();
         QCoreApplication::processEvents();
-        const QStringList before = CellNames(form->CurrentGame());
+        const QStringList before = CellNames(Board());
         QAccessibleInterface* f4 = BoardReader()->tableInterface()->cellAt(3, 5);
         QAccessibleActionInterface* action = f4->actionInterface();
         QVERIFY(action);
         QCOMPARE(action->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         Heard.clear();
         action->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(BoardOf(*form)[5][3], Green);
+        QCOMPARE(BoardRead(Board())[5][3], Green);
         QCOMPARE(Text("Edit2"), QStringLiteral("4"));
         QVERIFY(!WasHeard(QAccessible::NameChanged, QStringLiteral("f4 緑")));  // not mid-move
         QCoreApplication::processEvents();
-        const QStringList after = CellNames(form->CurrentGame());
+        const QStringList after = CellNames(Board());
         QStringList changed;
         for (int i = 0; i < CellCount; ++i)
             if (before[i] != after[i])
@@ -468,12 +455,18 @@ private slots:
         StartWithKeys();
         for (std::size_t move = 0; move + 1 < games::GreenPasses.size(); ++move)
             Click(Board(), CellPoint(games::GreenPasses[move].column, games::GreenPasses[move].row));
+        const BoardCells beforeTheLastMove = BoardRead(Board());
         bool tried = false;
-        GameState during;
+        // What a player sees of the game: every cell as read, with the cells
+        // the side to move may play, the fields and Undo's state.
+        const auto seen = [this] {
+            return CellNames(Board()) << Text("Edit1") << Text("Edit2") << Text("Edit3") << Text("Edit4")
+                                      << QString::number(Control<QPushButton>("Button3")->isEnabled());
+        };
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
-            during = form->CurrentGame().State();
+            const QStringList during = seen();
             const auto press = [](QObject* object) {
                 QAccessible::queryAccessibleInterface(object)->actionInterface()->doAction(
                     QAccessibleActionInterface::pressAction());
@@ -490,16 +483,17 @@ private slots:
                 QTest::keyClick(form.get(), key, Qt::ControlModifier);
             tried = true;
             QVERIFY(form->isVisible());
-            QVERIFY(form->CurrentGame().State().Board == during.Board);
-            QCOMPARE(form->CurrentGame().State().Turn, during.Turn);
-            QVERIFY(form->CurrentGame().State().SavedBoard == during.SavedBoard);
-            QVERIFY(form->CurrentGame().State().UndoBoard == during.UndoBoard);
+            QCOMPARE(seen(), during);
             box->button(QMessageBox::Ok)->click();
         });
         Click(Board(), CellPoint(0, 5));  // green has no move: the notice
         QVERIFY(tried);
-        QCOMPARE(form->CurrentGame().Turn(), White);  // the pass went on as it should
+        QCOMPARE(TurnShown(), White);  // the pass went on as it should
         QVERIFY(Control<QPushButton>("Button3")->isEnabled());
+        // Undo still takes back the move that forced the pass: nothing
+        // behind the notice touched what Undo keeps.
+        QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(BoardRead(Board()), beforeTheLastMove);
     }
 };
 

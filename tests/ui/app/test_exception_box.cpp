@@ -41,7 +41,7 @@ private slots:
         QVERIFY(image);
         Click(image, CellPoint(5, 3));
         QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->text(), QStringLiteral("4"));
-        QCOMPARE(form.CurrentGame().Turn(), White);
+        QCOMPARE(TurnShown(&form), White);
     }
 };
 

@@ -32,7 +32,9 @@ TEST(BoardPicture, KeepsWhatWasPaintedAcrossARatioChange)
     BoardCanvas plain(2.0);
     plain.PaintBoard();
     EXPECT_EQ(picture.AtRatio(2.0), plain.Image());
-    EXPECT_EQ(picture.AtRatio(1.0), picture.Canvas().Image());
+    BoardCanvas design;
+    design.PaintBoard();
+    EXPECT_EQ(picture.AtRatio(1.0), design.Image());
 }
 
 // A window dragged through many sizes: each new scale paints the picture

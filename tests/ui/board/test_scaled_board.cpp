@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "board/board_canvas.h"
 #include "board/board_geometry.h"
 #include "board/board_image.h"
 
@@ -31,7 +32,7 @@ private:
     }
 
 private slots:
-    void theScreenShowsTheDevicePictureToItsLastPixel()
+    void theScreenShowsThePicturePaintedAtItsRatioToItsLastPixel()
     {
         BoardImage board;
         board.show();
@@ -43,7 +44,12 @@ private slots:
         board.PaintDisc(White, 7, 7);
         board.PaintMarker(Green, 3, 4);
         board.clearFocus();  // no cursor over the picture
-        const QImage picture = board.DevicePicture(ratio);
+        BoardCanvas painted(ratio);
+        painted.PaintBoard();
+        painted.PaintDisc(Green, 0, 0);
+        painted.PaintDisc(White, 7, 7);
+        painted.PaintMarker(Green, 3, 4);
+        const QImage picture = painted.Image().convertToFormat(QImage::Format_RGB32);
         const QImage shown = Shown(board);
         QVERIFY(shown.width() >= picture.width() && shown.height() >= picture.height());
         QCOMPARE(shown.copy(picture.rect()), picture);

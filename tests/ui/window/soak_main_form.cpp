@@ -34,16 +34,6 @@ unsigned long EnvNumber(const char* name, unsigned long fallback)
     return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
 }
 
-std::vector<CellPos> LegalCells(const Game& game)
-{
-    std::vector<CellPos> cells;
-    for (int column = 0; column < BoardSize; ++column)
-        for (int row = 0; row < BoardSize; ++row)
-            if (game.Turn() != Empty && TotalFlips(game.Board(), game.Turn(), column, row) > 0)
-                cells.push_back({column, row});
-    return cells;
-}
-
 BoardCells StartPosition()
 {
     BoardCells board{};
@@ -177,8 +167,21 @@ int main(int argc, char** argv)
                 animating.erase(control);
         });
     }
+    // What a player sees of the game: every cell as a screen reader reads it,
+    // with the cells the side to move may play, the fields and Undo's state.
+    const QList<QLineEdit*> shownFields = {form.findChild<QLineEdit*>(QStringLiteral("Edit1")), greenCount,
+                                           whiteCount, form.findChild<QLineEdit*>(QStringLiteral("Edit4"))};
+    auto seen = [&] {
+        QStringList shown;
+        for (int column = 0; column < BoardSize; ++column)
+            for (int row = 0; row < BoardSize; ++row)
+                shown << CellRead(image, {column, row});
+        for (QLineEdit* field : shownFields)
+            shown << field->text();
+        return shown << QString::number(undo->isEnabled());
+    };
     auto meddle = [&] {
-        const GameState before = form.CurrentGame().State();
+        const QStringList before = seen();
         for (int i = 0; i < 6; ++i) {
             QPushButton* control = controls[std::uniform_int_distribution<int>(0, 2)(random)];
             switch (std::uniform_int_distribution<int>(0, 4)(random)) {
@@ -194,7 +197,7 @@ int main(int argc, char** argv)
                 clickingFromCode = false;
                 break;
             case 2: {
-                const auto legal = LegalCells(form.CurrentGame());
+                const auto legal = ReadBoard(image).playable;
                 const CellPos cell = legal.empty() ? CellPos{0, 0} : legal.front();
                 if (chance(50))
                     Press(image, CellPoint(cell.column, cell.row), anyButton());
@@ -219,11 +222,7 @@ int main(int argc, char** argv)
         bool reached = false;
         QMetaObject::invokeMethod(&form, [&reached] { reached = true; }, Qt::QueuedConnection);
         Check(QTest::qWaitFor([&reached] { return reached; }), event, "the event loop never ran a posted call");
-        const GameState& after = form.CurrentGame().State();
-        Check(after.Board == before.Board && after.Turn == before.Turn && after.SavedBoard == before.SavedBoard &&
-                  after.SavedTurn == before.SavedTurn && after.UndoBoard == before.UndoBoard &&
-                  after.UndoTurn == before.UndoTurn && form.isVisible(),
-              event, "something reached the game while the pass notice was open");
+        Check(seen() == before && form.isVisible(), event, "something reached the game while the pass notice was open");
     };
     BoxAnswerer answerer(meddle);
     // Keys land where the focus is. The fields would take them as typing,
@@ -239,8 +238,10 @@ int main(int argc, char** argv)
     Qt::MouseButtons held = Qt::NoButton;
     unsigned long moves = 0;
 
+    // The board as read after each event, which is how the next one finds it.
+    BoardSeen shown = ReadBoard(image);
     for (; event < events && Failures < 10; ++event) {
-        const BoardCells before = form.CurrentGame().Board();
+        const BoardCells before = shown.discs;
         bool boardEvent = true;
         bool startExpected = false;
         // A quarter of the positions aim at a legal move, so games run to
@@ -248,7 +249,7 @@ int main(int argc, char** argv)
         // from far above-left to far below-right of it.
         QPoint position(anywhere(), anywhere());
         if (chance(25)) {
-            const auto legal = LegalCells(form.CurrentGame());
+            const auto& legal = shown.playable;
             if (!legal.empty()) {
                 const CellPos cell = legal[std::uniform_int_distribution<std::size_t>(0, legal.size() - 1)(random)];
                 position = CellPoint(cell.column, cell.row) + QPoint(onCell(), onCell());
@@ -284,9 +285,9 @@ int main(int argc, char** argv)
             // A screen reader's press on a cell, where the board is a table.
             QAccessibleInterface* board = QAccessible::queryAccessibleInterface(image);
             if (QAccessibleTableInterface* table = board ? board->tableInterface() : nullptr) {
-                const CellPos cell = LegalCells(form.CurrentGame()).empty() || chance(50)
-                                         ? CellPos{onBoard() % BoardSize, onBoard() % BoardSize}
-                                         : LegalCells(form.CurrentGame()).front();
+                const auto& legal = shown.playable;
+                const CellPos cell = legal.empty() || chance(50) ? CellPos{onBoard() % BoardSize, onBoard() % BoardSize}
+                                                                 : legal.front();
                 table->cellAt(cell.row, cell.column)->actionInterface()->doAction(
                     QAccessibleActionInterface::pressAction());
             }
@@ -329,19 +330,16 @@ int main(int argc, char** argv)
         if (event % 64 == 0)
             QCoreApplication::processEvents();  // let the board repaint now and then
 
-        const BoardCells& board = form.CurrentGame().Board();
+        // Read as a screen reader reads it; a cell named anything but 緑, 白
+        // or 空き stops the run there.
+        shown = ReadBoard(image);
+        const BoardCells& board = shown.discs;
         if (boardEvent && board != before) {
             ++moves;
             const DiscCounts counts = CountDiscs(board);
             if (counts.green + counts.white < CellCount)
                 undoExpected = true;  // the board-filling move leaves Undo as it was
         }
-
-        bool cellsValid = true;
-        for (const auto& column : board)
-            for (const int cell : column)
-                cellsValid = cellsValid && (cell == Green || cell == Empty || cell == White);
-        Check(cellsValid, event, "a cell holds something other than -1, 0 or +1");
 
         const DiscCounts counts = CountDiscs(board);
         Check(greenCount->text().isEmpty() || greenCount->text() == QString::number(counts.green), event,

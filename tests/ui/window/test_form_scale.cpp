@@ -23,11 +23,14 @@
 #include "form_driver.h"
 #include "games.h"
 #include "texts/texts.h"
+#include "window/form_layout.h"
 #include "window/main_form.h"
 
 using namespace wixa;
 using test::DesignedControl;
 using test::DesignedControls;
+using test::BoardRead;
+using test::TurnShown;
 
 namespace {
 
@@ -38,6 +41,7 @@ struct Shown {
     TForm1 form;
     QSize designed;  // the client size at scale 1: the designed window less its frame
     BoardImage* board = nullptr;
+    qreal scale = 1.0;  // the form's: the designed client size fitted to the window's
 
     Shown()
     {
@@ -48,18 +52,20 @@ struct Shown {
         const QRect framed = form.frameGeometry();
         designed = QSize(427, 519) - (framed.size() - client.size());
         board = form.findChild<BoardImage*>(QStringLiteral("Image1"));
+        scale = FormLayout::ScaleFor(designed, form.size());
     }
 
     // A window at about the scale, its height deciding, and wider than the
-    // form needs, so the form is centred across it. Returns the scale.
-    qreal ScaleTo(qreal scale)
+    // form needs, so the form is centred across it. Returns the scale at
+    // which the designed form fits the window's client area.
+    qreal ScaleTo(qreal asked)
     {
-        form.resize(qCeil(designed.width() * scale) + 60, qCeil(designed.height() * scale));
+        form.resize(qCeil(designed.width() * asked) + 60, qCeil(designed.height() * asked));
         QCoreApplication::processEvents();
-        const qreal shownScale = board->Scale();
-        if (qAbs(shownScale - scale) > 1.0 / designed.height())
-            qFatal("asked for scale %g, got %g", scale, shownScale);
-        return shownScale;
+        scale = FormLayout::ScaleFor(designed, form.size());
+        if (qAbs(scale - asked) > 1.0 / designed.height())
+            qFatal("asked for scale %g, got %g", asked, scale);
+        return scale;
     }
 
     template <typename Control>
@@ -70,7 +76,7 @@ struct Shown {
 
     // A point at the middle of a design pixel of the board, in the board's
     // logical pixels: it lies on that design pixel at any scale.
-    QPointF At(QPoint design) const { return (QPointF(design) + QPointF(0.5, 0.5)) * board->Scale(); }
+    QPointF At(QPoint design) const { return (QPointF(design) + QPointF(0.5, 0.5)) * scale; }
 
     void Send(QEvent::Type type, QPointF position)
     {
@@ -206,7 +212,8 @@ private slots:
         const QRect available = shown.form.screen()->availableGeometry();
         QVERIFY(available.contains(shown.form.frameGeometry()));
         const bool fits = available.width() >= 427 && available.height() >= 519;
-        QCOMPARE(shown.board->Scale() < 1.0, !fits);
+        // The board, shown smaller than designed where the form is.
+        QCOMPARE(shown.board->width() < BoardSide + 1, !fits);
         for (const char* name : ControlNames)
             QVERIFY2(shown.form.rect().contains(shown.Find<QWidget>(name)->geometry()), name);
     }
@@ -221,7 +228,7 @@ private slots:
         shown.ScaleTo(2.0);
         shown.form.resize(shown.designed);
         QCoreApplication::processEvents();
-        QCOMPARE(shown.board->Scale(), 1.0);
+        QCOMPARE(shown.board->size(), QSize(BoardSide + 1, BoardSide + 1));
         QCOMPARE(shown.form.grab().toImage(), before);
     }
 
@@ -271,14 +278,13 @@ private slots:
         Shown shown;
         shown.ScaleTo(asked);
         shown.Find<QPushButton>("Button1")->click();
-        const Game& game = shown.form.CurrentGame();
 
         // The line between e4 and f4, and the dead band beside it.
         for (const int x : {CellPitch * 5 + LineOffset, CellPitch * 5 + 5})
             shown.ClickDesign({x, CellCentre({5, 3}).y()});
         test::Click(&shown.form, QPoint(5, shown.form.height() / 2));  // the margin
-        QCOMPARE(int(game.Board()[5][3]), Empty);
-        QCOMPARE(game.Turn(), Green);
+        QCOMPARE(int(BoardRead(shown.board)[5][3]), Empty);
+        QCOMPARE(TurnShown(&shown.form), Green);
 
         shown.Send(QEvent::MouseMove, shown.At(CellCentre({2, 4})));  // c5 turns d5
         QCOMPARE(shown.Find<QLineEdit>("Edit1")->text(), texts::GreenToMove + QStringLiteral("1"));
@@ -286,9 +292,9 @@ private slots:
         QCOMPARE(shown.Find<QLineEdit>("Edit1")->text(), texts::GreenToMove + QStringLiteral("0"));
 
         shown.ClickDesign(CellCentre({5, 3}));  // f4 turns e4
-        QCOMPARE(int(game.Board()[5][3]), Green);
-        QCOMPARE(int(game.Board()[4][3]), Green);
-        QCOMPARE(game.Turn(), White);
+        QCOMPARE(int(BoardRead(shown.board)[5][3]), Green);
+        QCOMPARE(int(BoardRead(shown.board)[4][3]), Green);
+        QCOMPARE(TurnShown(&shown.form), White);
     }
 
     // The keyboard cursor is drawn on its cell's device pixels at the scale,
@@ -320,7 +326,7 @@ private slots:
         }
         QVERIFY(yellow > 0);
         QTest::keyClick(shown.board, Qt::Key_Return);
-        QCOMPARE(int(shown.form.CurrentGame().Board()[4][3]), Green);
+        QCOMPARE(int(BoardRead(shown.board)[4][3]), Green);
     }
 
     // F11 toggles full screen and Escape leaves it; at other times Escape

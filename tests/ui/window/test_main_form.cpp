@@ -14,7 +14,6 @@
 
 #include "app/application.h"
 #include "board/board_image.h"
-#include "board/cell_from_point.h"
 #include "form_driver.h"
 #include "games.h"
 #include "texts/texts.h"
@@ -58,11 +57,11 @@ private:
     void Start() { QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton); }
     void Undo() { QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton); }
     void Play(CellPos cell, Qt::MouseButton button = Qt::LeftButton) { Click(Image(), CellPoint(cell.column, cell.row), button); }
-    QRgb CellCentre(int column, int row) { return Image()->Canvas().Image().pixel(CellPoint(column, row)); }
+    QRgb CellCentre(int column, int row) { return PictureShown(Image()).pixel(CellPoint(column, row)); }
     // The discs as painted, cell by cell.
     std::vector<QRgb> Discs()
     {
-        const QImage& picture = Image()->Canvas().Image();
+        const QImage picture = PictureShown(Image());
         std::vector<QRgb> discs;
         for (int column = 0; column < BoardSize; ++column)
             for (int row = 0; row < BoardSize; ++row)
@@ -122,7 +121,7 @@ void MainFormTest::controlsStandAtTheirDesignedPlaces()
     // The board image holds its 403 x 403 picture in one design pixel more
     // each way, where the form shows (see BoardImage).
     if (auto* board = qobject_cast<BoardImage*>(control))
-        QCOMPARE(board->Canvas().Image().size(), rect.size());
+        QCOMPARE(PictureShown(board).size(), rect.size());
     else if (rect.width() > 0)
         QCOMPARE(control->size(), rect.size());
     if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -172,12 +171,13 @@ void MainFormTest::formIsBuiltAsDesigned()
 
     // The title picture, no game, Undo off.
     QVERIFY(!UndoEnabled());
-    QCOMPARE(form->CurrentGame().Turn(), 0);
-    QCOMPARE(Image()->Canvas().Image().pixel(25, 25), Blue);
+    QCOMPARE(TurnShown(), Empty);
+    const QImage title = PictureShown(Image());
+    QCOMPARE(title.pixel(25, 25), Blue);
     int lime = 0;
     for (int x = 101; x < 151; ++x)
         for (int y = 151; y < 201; ++y)
-            lime += Image()->Canvas().Image().pixel(x, y) == Lime ? 1 : 0;
+            lime += title.pixel(x, y) == Lime ? 1 : 0;
     QVERIFY2(lime > 20, "the lime W of the title picture");
 }
 
@@ -217,11 +217,11 @@ void MainFormTest::aWholeGamePlayedWithTheMouse()
     QVERIFY(notice.applicationModal);
 
     // The game is over: further clicks change nothing.
-    const BoardCells final = form->CurrentGame().Board();
+    const BoardCells final = BoardRead(Image());
     for (int column = 0; column < BoardSize; ++column)
         for (int row = 0; row < BoardSize; ++row)
             Play({column, row});
-    QCOMPARE(form->CurrentGame().Board(), final);
+    QCOMPARE(BoardRead(Image()), final);
     QCOMPARE(answerer.seen.size(), std::size_t{1});
 }
 
@@ -232,22 +232,22 @@ void MainFormTest::passThenMoveThenUndoGoesOn()
     for (const CellPos cell : GreenPasses)
         Play(cell);
     QCOMPARE(answerer.seen.size(), std::size_t{1});
-    QCOMPARE(form->CurrentGame().Turn(), White);
+    QCOMPARE(TurnShown(), White);
     QCOMPARE(Text("Edit2"), QStringLiteral("8"));
     QCOMPARE(Text("Edit3"), QStringLiteral("4"));
-    const BoardCells passPosition = form->CurrentGame().Board();
+    const BoardCells passPosition = BoardRead(Image());
 
     Play({5, 2});  // white moves again
-    QVERIFY(form->CurrentGame().Board() != passPosition);
+    QVERIFY(BoardRead(Image()) != passPosition);
     Undo();
-    QCOMPARE(form->CurrentGame().Board(), passPosition);
-    QCOMPARE(form->CurrentGame().Turn(), White);
+    QCOMPARE(BoardRead(Image()), passPosition);
     QVERIFY(!UndoEnabled());
     QCOMPARE(Text("Edit1"), QString());
     QCOMPARE(Text("Edit2"), QStringLiteral("8"));
+    QCOMPARE(TurnShown(), White);
 
     Play({5, 2});  // and the game goes on
-    QVERIFY(form->CurrentGame().Board() != passPosition);
+    QVERIFY(BoardRead(Image()) != passPosition);
     QVERIFY(UndoEnabled());
 }
 
@@ -361,7 +361,7 @@ void MainFormTest::aDoubleClickPlaysOnce()
     DoubleClick(Image(), CellPoint(5, 3));
     QCOMPARE(Text("Edit2"), QStringLiteral("4"));
     QCOMPARE(Text("Edit3"), QStringLiteral("1"));
-    QCOMPARE(form->CurrentGame().Turn(), White);
+    QCOMPARE(TurnShown(), White);
 }
 
 void MainFormTest::positionsOffTheBoardWhileAButtonIsHeldChangeNothing()
@@ -369,7 +369,7 @@ void MainFormTest::positionsOffTheBoardWhileAButtonIsHeldChangeNothing()
     Start();
     Play({5, 3});
     Hover(CellPoint(5, 4));
-    const BoardCells before = form->CurrentGame().Board();
+    const BoardCells before = BoardRead(Image());
     const QString turnText = Text("Edit1");
 
     // The left button goes down on a grid line and stays down, so the image
@@ -386,7 +386,7 @@ void MainFormTest::positionsOffTheBoardWhileAButtonIsHeldChangeNothing()
     }
     Release(Image(), QPoint(-500, -500));
 
-    QCOMPARE(form->CurrentGame().Board(), before);
+    QCOMPARE(BoardRead(Image()), before);
     QCOMPARE(Text("Edit1"), turnText);
     QCOMPARE(Text("Edit2"), QStringLiteral("4"));
     QCOMPARE(Text("Edit3"), QStringLiteral("1"));
