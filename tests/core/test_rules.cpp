@@ -134,7 +134,7 @@ TEST(Rules, NoSideToMoveTurnsNothing)
     EXPECT_EQ(TotalFlips(BoardCells{}, Empty, 3, 3), 0);
 }
 
-TEST(Rules, CountDiscs)
+TEST(Rules, CountDiscsCountsEachSidesDiscs)
 {
     EXPECT_EQ(CountDiscs(StartPosition), (DiscCounts{2, 2}));
     EXPECT_EQ(CountDiscs(BoardCells{}), (DiscCounts{0, 0}));
@@ -147,7 +147,7 @@ struct OutcomeCase {
     Outcome expected;
 };
 
-TEST(Rules, DecideOutcome)
+TEST(Rules, TheOutcomeComesWithAWipeOutAFullBoardOrNoMoveLeft)
 {
     const OutcomeCase cases[] = {
         {0, 5, false, Outcome::WhiteWins},   // green wiped out

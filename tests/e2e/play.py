@@ -11,7 +11,7 @@ OK button and finally closes the game with its Close button, expecting exit
 status 0.
 
 What the board must show after every step comes from a small model of the
-game kept here, independent of the program's own code; the scenarios add
+game (harness/model.py), independent of the program's own code; the scenarios add
 the facts known from games worked out by hand (counts, results, markers).
 Some scenarios give the window another size (maximised, full screen,
 tiled): the harness then reads the form's scale and corner off the window
@@ -53,7 +53,7 @@ REPO = Path(__file__).resolve().parents[2]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
 
 
-def first_move(p):
+def icons_first_move_and_close(p):
     # The window's icon comes at every size drawn for the desktop, for a
     # sharp taskbar at any scale; it follows the window's first showing. On
     # a scaled screen Qt asks for each size scaled as the window is, and gets
@@ -399,7 +399,7 @@ def expect_marker(shot, side, column, row):
 
 
 SCENARIOS = {
-    "first-move": first_move,
+    "icons-first-move-and-close": icons_first_move_and_close,
     "whole-game": whole_game,
     "pass-then-undo": pass_then_undo,
     "neither-can-move": neither_can_move,

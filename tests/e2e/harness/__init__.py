@@ -1,7 +1,8 @@
-"""The one harness of the end-to-end tests. The servers a test runs wixa on
+"""The one harness of the end-to-end tests. Most servers a test runs wixa on
 (Xvfb, the window managers, the nested Wayland compositors, weston, the
-session and accessibility buses) are started in `servers`, except sway,
-which `sway` starts as its own session; processes, waiting, the test's log
+session and accessibility buses) are started in `servers`; sway starts as a
+session of its own in `sway`, and the Orca game (play_by_ear.py) starts
+Orca and speech-dispatcher itself; processes, waiting, the test's log
 and its signals are in `processes`. The sessions a game is played in:
 `x11` (an X server, bare or managed), `sway` (headless, tiled) and
 `nested` (mutter or KWin as Wayland compositors, read off their output).

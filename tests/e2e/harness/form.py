@@ -10,8 +10,10 @@ WHITE_WINS = "白の勝ちです。"
 DRAW = "引き分けです。"
 TURN_PREFIX = {-1: "緑番：\u3000", 1: "白番：\u3000"}
 
-# Where the form puts its window and controls (client-area pixels).
+# Where the form puts its window: the outer frame's place and size on the
+# screen, title bar and borders included.
 FORM_GEOMETRY = (192, 114, 427, 519)
+# Where the controls stand at the design, in client-area pixels.
 BOARD = (8, 40)
 START = (8, 8, 75, 25)
 CLOSE = (336, 8, 75, 25)

@@ -17,7 +17,7 @@ import subprocess
 from pathlib import Path
 
 from . import servers
-from .form import BOARD_BACKGROUND, BLACK, BLUE, FORM, YELLOW
+from .form import BOARD_BACKGROUND, BLACK, BLUE, FORM, LIME, NAVY, WHITE, YELLOW
 from .processes import Stoppable, die_with_parent, wait_for
 from .screenshots import Shot
 from .session import Screen
@@ -28,7 +28,7 @@ OUTPUT = (1280, 1024)
 PARKED = (str(OUTPUT[0] - 1), str(OUTPUT[1] - 1))  # the pointer's corner, off every window
 # What the board picture may show under no notice: background, watermark,
 # grid, discs, markers and the keyboard cursor.
-BOARD_COLOURS = {BLUE, (0, 0, 128), BLACK, (0, 255, 0), (255, 255, 255), YELLOW}
+BOARD_COLOURS = {BLUE, NAVY, BLACK, LIME, WHITE, YELLOW}
 
 
 class NestedSession(Screen):

@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(Board()->Cursor(), (CellPos{4, 2}));
     }
 
-    void standardKeys()
+    void undoNewAndQuitByThePlatformsKeys()
     {
         // Undo does nothing while 戻る is disabled.
         StartWithKeys();

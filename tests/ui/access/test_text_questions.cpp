@@ -120,7 +120,7 @@ private slots:
     // The spans a screen reader gets back, by AT-SPI's meaning: a word runs
     // from its start to the next word's start, so it carries the spaces
     // after it, and any text before the first word stands on its own.
-    void spans_data()
+    void eachAnswerIsTheSpanAtSpiMeans_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("question");
@@ -162,7 +162,7 @@ private slots:
         add("negative, not end or caret", " 7", Q::At, Char, -3, "", -1, -1);
         add("empty text", "", Q::At, Word, 0, "", 0, 0);
     }
-    void spans()
+    void eachAnswerIsTheSpanAtSpiMeans()
     {
         QFETCH(QString, text);
         QFETCH(int, question);

@@ -21,7 +21,7 @@ class CommandLineTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void answers_data()
+    void eachArgumentGetsItsAnswerAndExitStatus_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -40,7 +40,7 @@ private slots:
         QTest::newRow("Qt option lacks its value") << QStringList{"-platform"} << 2 << "" << "wixa: ";
     }
 
-    void answers()
+    void eachArgumentGetsItsAnswerAndExitStatus()
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);

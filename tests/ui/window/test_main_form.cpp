@@ -85,7 +85,7 @@ private slots:
     void passThenMoveThenUndoGoesOn();
     void namedGamesEndAndUndoAsPlayersSeeThem_data();
     void namedGamesEndAndUndoAsPlayersSeeThem();
-    void hoverTexts();
+    void theTurnFieldCountsWhatAMoveUnderTheMouseWouldTurn();
     void everyMouseButtonPlays_data();
     void everyMouseButtonPlays();
     void aDoubleClickPlaysOnce();
@@ -313,7 +313,7 @@ void MainFormTest::namedGamesEndAndUndoAsPlayersSeeThem()
     QVERIFY(!UndoEnabled());
 }
 
-void MainFormTest::hoverTexts()
+void MainFormTest::theTurnFieldCountsWhatAMoveUnderTheMouseWouldTurn()
 {
     Hover(CellPoint(5, 3));
     QCOMPARE(Text("Edit1"), QStringLiteral("緑番 ："));  // no game yet

@@ -98,7 +98,7 @@ private slots:
 
     // The pass notice opens and closes on Wayland too, and the form carries
     // on without a warning about giving the activation back.
-    void passNotice()
+    void thePassNoticeOpensAndClosesAndPlayGoesOn()
     {
         BoxAnswerer answerer;
         ClickButton("Button1");
