@@ -1,6 +1,14 @@
 #include "app/application.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "access/board_accessible.h"
 #include "access/field_accessible.h"
@@ -27,6 +35,17 @@ bool Application::notify(QObject* receiver, QEvent* event)
         ShowException(error);
     }
     return false;
+}
+
+int Application::Finish(int status)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return status;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void Application::ShowException(const std::exception& error)

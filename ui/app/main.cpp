@@ -25,5 +25,6 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         wixa::Application::ShowException(error);
     }
-    return 0;
+    // The form is gone; what is left is Qt's own teardown.
+    return wixa::Application::Finish(0);
 }

@@ -2,6 +2,7 @@
 and stopped with whatever they started."""
 
 import ctypes
+import shutil
 import signal
 import subprocess
 import sys
@@ -96,9 +97,24 @@ def expect_exit(process, what, timeout=WAIT):
     try:
         status = process.wait(timeout)
     except subprocess.TimeoutExpired:
-        raise Failure(f"wixa did not exit after {what}; its threads: {threads(process)}")
+        raise Failure(f"wixa did not exit after {what}; its threads: {threads(process)}{backtraces(process)}")
     if status != 0:
         raise Failure(f"wixa exited with status {status} after {what}")
+
+
+def backtraces(process):
+    """Where each thread of a running process stands, by gdb where there is
+    one and it may look (root, or a ptrace scope that lets it): the
+    functions that the kernel's wait channel does not name."""
+    if not shutil.which("gdb"):
+        return ""
+    try:
+        seen = subprocess.run(["gdb", "-p", str(process.pid), "-batch", "-nx", "-ex", "thread apply all bt 30"],
+                              capture_output=True, text=True, timeout=60).stdout
+    except subprocess.TimeoutExpired:
+        return ""
+    frames = [line for line in seen.splitlines() if line.startswith(("Thread ", "#"))]
+    return "\n" + "\n".join(frames) if frames else ""
 
 
 def threads(process):

@@ -124,7 +124,7 @@ int main(int argc, char** argv)
 {
     Application app(argc, argv);
     WaylandGameTest test;
-    return QTest::qExec(&test, argc, argv);
+    return Application::Finish(QTest::qExec(&test, argc, argv));
 }
 
 #include "test_wayland_game.moc"
