@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -130,6 +131,26 @@ inline BoardSeen ReadBoard(QWidget* board)
 inline BoardCells BoardRead(QWidget* board)
 {
     return ReadBoard(board).discs;
+}
+
+// Every cell's name, row by row, as a screen reader reads them.
+inline QStringList CellNames(QWidget* board)
+{
+    QStringList names;
+    for (int row = 0; row < BoardSize; ++row)
+        for (int column = 0; column < BoardSize; ++column)
+            names << CellRead(board, {column, row});
+    return names;
+}
+
+// What a player sees of the game: every cell as a screen reader reads it,
+// with the cells the side to move may play, the four fields and Undo's state.
+inline QStringList SeenByAPlayer(QWidget* form)
+{
+    QStringList seen = CellNames(form->findChild<BoardImage*>(QStringLiteral("Image1")));
+    for (const char* field : {"Edit1", "Edit2", "Edit3", "Edit4"})
+        seen << form->findChild<QLineEdit*>(QString::fromLatin1(field))->text();
+    return seen << QString::number(form->findChild<QPushButton*>(QStringLiteral("Button3"))->isEnabled());
 }
 
 // The side the turn field names with the mouse over a1, found where a

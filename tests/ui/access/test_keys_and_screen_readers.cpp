@@ -57,15 +57,6 @@ bool WasHeard(QAccessible::Event type, const QString& name)
     return TimesHeard(type, name) > 0;
 }
 
-// Every cell's name, row by row, as a screen reader reads them.
-QStringList CellNames(QWidget* board)
-{
-    QStringList names;
-    for (int row = 0; row < BoardSize; ++row)
-        for (int column = 0; column < BoardSize; ++column)
-            names << CellRead(board, {column, row});
-    return names;
-}
 
 }  // namespace
 
@@ -457,16 +448,10 @@ private slots:
             Click(Board(), CellPoint(games::GreenPasses[move].column, games::GreenPasses[move].row));
         const BoardCells beforeTheLastMove = BoardRead(Board());
         bool tried = false;
-        // What a player sees of the game: every cell as read, with the cells
-        // the side to move may play, the fields and Undo's state.
-        const auto seen = [this] {
-            return CellNames(Board()) << Text("Edit1") << Text("Edit2") << Text("Edit3") << Text("Edit4")
-                                      << QString::number(Control<QPushButton>("Button3")->isEnabled());
-        };
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
-            const QStringList during = seen();
+            const QStringList during = SeenByAPlayer(form.get());
             const auto press = [](QObject* object) {
                 QAccessible::queryAccessibleInterface(object)->actionInterface()->doAction(
                     QAccessibleActionInterface::pressAction());
@@ -483,7 +468,7 @@ private slots:
                 QTest::keyClick(form.get(), key, Qt::ControlModifier);
             tried = true;
             QVERIFY(form->isVisible());
-            QCOMPARE(seen(), during);
+            QCOMPARE(SeenByAPlayer(form.get()), during);
             box->button(QMessageBox::Ok)->click();
         });
         Click(Board(), CellPoint(0, 5));  // green has no move: the notice

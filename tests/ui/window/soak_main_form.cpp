@@ -167,21 +167,8 @@ int main(int argc, char** argv)
                 animating.erase(control);
         });
     }
-    // What a player sees of the game: every cell as a screen reader reads it,
-    // with the cells the side to move may play, the fields and Undo's state.
-    const QList<QLineEdit*> shownFields = {form.findChild<QLineEdit*>(QStringLiteral("Edit1")), greenCount,
-                                           whiteCount, form.findChild<QLineEdit*>(QStringLiteral("Edit4"))};
-    auto seen = [&] {
-        QStringList shown;
-        for (int column = 0; column < BoardSize; ++column)
-            for (int row = 0; row < BoardSize; ++row)
-                shown << CellRead(image, {column, row});
-        for (QLineEdit* field : shownFields)
-            shown << field->text();
-        return shown << QString::number(undo->isEnabled());
-    };
     auto meddle = [&] {
-        const QStringList before = seen();
+        const QStringList before = SeenByAPlayer(&form);
         for (int i = 0; i < 6; ++i) {
             QPushButton* control = controls[std::uniform_int_distribution<int>(0, 2)(random)];
             switch (std::uniform_int_distribution<int>(0, 4)(random)) {
@@ -222,7 +209,8 @@ int main(int argc, char** argv)
         bool reached = false;
         QMetaObject::invokeMethod(&form, [&reached] { reached = true; }, Qt::QueuedConnection);
         Check(QTest::qWaitFor([&reached] { return reached; }), event, "the event loop never ran a posted call");
-        Check(seen() == before && form.isVisible(), event, "something reached the game while the pass notice was open");
+        Check(SeenByAPlayer(&form) == before && form.isVisible(), event,
+              "something reached the game while the pass notice was open");
     };
     BoxAnswerer answerer(meddle);
     // Keys land where the focus is. The fields would take them as typing,

@@ -52,23 +52,22 @@ class MainFormTest : public FormTest {
     Q_OBJECT
 
 private:
-    BoardImage* Image() { return Control<BoardImage>("Image1"); }
     bool UndoEnabled() { return Control<QPushButton>("Button3")->isEnabled(); }
     void Start() { QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton); }
     void Undo() { QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton); }
-    void Play(CellPos cell, Qt::MouseButton button = Qt::LeftButton) { Click(Image(), CellPoint(cell.column, cell.row), button); }
-    QRgb CellCentre(int column, int row) { return PictureShown(Image()).pixel(CellPoint(column, row)); }
+    void Play(CellPos cell, Qt::MouseButton button = Qt::LeftButton) { Click(Board(), CellPoint(cell.column, cell.row), button); }
+    QRgb CellCentre(int column, int row) { return PictureShown(Board()).pixel(CellPoint(column, row)); }
     // The discs as painted, cell by cell.
     std::vector<QRgb> Discs()
     {
-        const QImage picture = PictureShown(Image());
+        const QImage picture = PictureShown(Board());
         std::vector<QRgb> discs;
         for (int column = 0; column < BoardSize; ++column)
             for (int row = 0; row < BoardSize; ++row)
                 discs.push_back(picture.pixel(DiscPoint(column, row)));
         return discs;
     }
-    void Hover(QPoint position) { MoveTo(Image(), position); }
+    void Hover(QPoint position) { MoveTo(Board(), position); }
 
 private slots:
     void init()
@@ -172,7 +171,7 @@ void MainFormTest::formIsBuiltAsDesigned()
     // The title picture, no game, Undo off.
     QVERIFY(!UndoEnabled());
     QCOMPARE(TurnShown(), Empty);
-    const QImage title = PictureShown(Image());
+    const QImage title = PictureShown(Board());
     QCOMPARE(title.pixel(25, 25), Blue);
     int lime = 0;
     for (int x = 101; x < 151; ++x)
@@ -217,11 +216,11 @@ void MainFormTest::aWholeGamePlayedWithTheMouse()
     QVERIFY(notice.applicationModal);
 
     // The game is over: further clicks change nothing.
-    const BoardCells final = BoardRead(Image());
+    const BoardCells final = BoardRead(Board());
     for (int column = 0; column < BoardSize; ++column)
         for (int row = 0; row < BoardSize; ++row)
             Play({column, row});
-    QCOMPARE(BoardRead(Image()), final);
+    QCOMPARE(BoardRead(Board()), final);
     QCOMPARE(answerer.seen.size(), std::size_t{1});
 }
 
@@ -235,19 +234,19 @@ void MainFormTest::passThenMoveThenUndoGoesOn()
     QCOMPARE(TurnShown(), White);
     QCOMPARE(Text("Edit2"), QStringLiteral("8"));
     QCOMPARE(Text("Edit3"), QStringLiteral("4"));
-    const BoardCells passPosition = BoardRead(Image());
+    const BoardCells passPosition = BoardRead(Board());
 
     Play({5, 2});  // white moves again
-    QVERIFY(BoardRead(Image()) != passPosition);
+    QVERIFY(BoardRead(Board()) != passPosition);
     Undo();
-    QCOMPARE(BoardRead(Image()), passPosition);
+    QCOMPARE(BoardRead(Board()), passPosition);
     QVERIFY(!UndoEnabled());
     QCOMPARE(Text("Edit1"), QString());
     QCOMPARE(Text("Edit2"), QStringLiteral("8"));
     QCOMPARE(TurnShown(), White);
 
     Play({5, 2});  // and the game goes on
-    QVERIFY(BoardRead(Image()) != passPosition);
+    QVERIFY(BoardRead(Board()) != passPosition);
     QVERIFY(UndoEnabled());
 }
 
@@ -358,7 +357,7 @@ void MainFormTest::everyMouseButtonPlays()
 void MainFormTest::aDoubleClickPlaysOnce()
 {
     Start();
-    DoubleClick(Image(), CellPoint(5, 3));
+    DoubleClick(Board(), CellPoint(5, 3));
     QCOMPARE(Text("Edit2"), QStringLiteral("4"));
     QCOMPARE(Text("Edit3"), QStringLiteral("1"));
     QCOMPARE(TurnShown(), White);
@@ -369,24 +368,24 @@ void MainFormTest::positionsOffTheBoardWhileAButtonIsHeldChangeNothing()
     Start();
     Play({5, 3});
     Hover(CellPoint(5, 4));
-    const BoardCells before = BoardRead(Image());
+    const BoardCells before = BoardRead(Board());
     const QString turnText = Text("Edit1");
 
     // The left button goes down on a grid line and stays down, so the image
     // keeps getting every move and press, wherever the mouse goes.
-    Press(Image(), QPoint(51, 51));
+    Press(Board(), QPoint(51, 51));
     const QPoint far[] = {{-500, -500}, {-1, 26},  {26, -1},   {407, 26},  {447, 226}, {26, 430},
                           {457, 457},   {1000, 0}, {0, 1000},  {-43, -43}, {403, 403}, {999, 999}};
     for (const QPoint position : far) {
-        MoveTo(Image(), position, Qt::LeftButton);
-        Press(Image(), position, Qt::RightButton, Qt::LeftButton);
-        Release(Image(), position, Qt::RightButton, Qt::LeftButton);
-        Press(Image(), position, Qt::MiddleButton, Qt::LeftButton);
-        Release(Image(), position, Qt::MiddleButton, Qt::LeftButton);
+        MoveTo(Board(), position, Qt::LeftButton);
+        Press(Board(), position, Qt::RightButton, Qt::LeftButton);
+        Release(Board(), position, Qt::RightButton, Qt::LeftButton);
+        Press(Board(), position, Qt::MiddleButton, Qt::LeftButton);
+        Release(Board(), position, Qt::MiddleButton, Qt::LeftButton);
     }
-    Release(Image(), QPoint(-500, -500));
+    Release(Board(), QPoint(-500, -500));
 
-    QCOMPARE(BoardRead(Image()), before);
+    QCOMPARE(BoardRead(Board()), before);
     QCOMPARE(Text("Edit1"), turnText);
     QCOMPARE(Text("Edit2"), QStringLiteral("4"));
     QCOMPARE(Text("Edit3"), QStringLiteral("1"));
