@@ -98,7 +98,12 @@ class Session(SessionBase):
         # The window manager's frame may shrink the window after wixa laid
         # the form out for it whole: wixa lays it out again, and a click in
         # between would land on the old places.
-        wait_for("wixa to lay the form out for its window", self.laid_out)
+        try:
+            wait_for("wixa to lay the form out for its window", self.laid_out)
+        except Failure as failure:
+            shot = self.grab()
+            raise Failure(f"{failure}: looked for the board at {self.view.board_device_origin()} in the window's "
+                          f"{self.geometry(self.window)} ({self.keep(shot, 'not-laid-out')})")
         if self.wm:
             # mutter 44 and later draw the frame from a client of their own,
             # slow to start the first time on a fresh machine: a player sees
