@@ -107,11 +107,18 @@ struct BoardSeen {
 
 inline BoardSeen ReadBoard(QWidget* board)
 {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(board);
+    QAccessibleTableInterface* table = accessible ? accessible->tableInterface() : nullptr;
+    if (!table)
+        qFatal("the board is no table for screen readers");
     BoardSeen seen;
     for (int column = 0; column < BoardSize; ++column) {
         for (int row = 0; row < BoardSize; ++row) {
+            QAccessibleInterface* cell = table->cellAt(row, column);
+            if (!cell)
+                qFatal("the board has no cell %d,%d for screen readers", column, row);
             // "f4 緑", "f4 空き 打てる": the content after the cell's coordinate.
-            const QString name = CellRead(board, {column, row});
+            const QString name = cell->text(QAccessible::Name);
             const QStringView content = QStringView(name).mid(3);
             const bool playable = content.endsWith(u" 打てる");
             const QStringView word = playable ? content.chopped(4) : content;
