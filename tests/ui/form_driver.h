@@ -85,15 +85,28 @@ inline QImage PictureShown(QWidget* board)
     return shown.copy(0, 0, side, side);
 }
 
-// A cell as a screen reader reads it: its name, such as "f4 緑 打てる".
-inline QString CellRead(QWidget* board, CellPos cell)
+// The board as a screen reader finds it: a table of cells.
+inline QAccessibleTableInterface* BoardTable(QWidget* board)
 {
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(board);
-    QAccessibleInterface* accessible =
-        table && table->tableInterface() ? table->tableInterface()->cellAt(cell.row, cell.column) : nullptr;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(board);
+    QAccessibleTableInterface* table = accessible ? accessible->tableInterface() : nullptr;
+    if (!table)
+        qFatal("the board is no table for screen readers");
+    return table;
+}
+
+// A cell as a screen reader reads it: its name, such as "f4 緑 打てる".
+inline QString CellRead(QAccessibleTableInterface* table, CellPos cell)
+{
+    QAccessibleInterface* accessible = table->cellAt(cell.row, cell.column);
     if (!accessible)
         qFatal("the board has no cell %d,%d for screen readers", cell.column, cell.row);
     return accessible->text(QAccessible::Name);
+}
+
+inline QString CellRead(QWidget* board, CellPos cell)
+{
+    return CellRead(BoardTable(board), cell);
 }
 
 // The board as a screen reader reads it, in one pass over its cells: the
@@ -107,18 +120,12 @@ struct BoardSeen {
 
 inline BoardSeen ReadBoard(QWidget* board)
 {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(board);
-    QAccessibleTableInterface* table = accessible ? accessible->tableInterface() : nullptr;
-    if (!table)
-        qFatal("the board is no table for screen readers");
+    QAccessibleTableInterface* table = BoardTable(board);
     BoardSeen seen;
     for (int column = 0; column < BoardSize; ++column) {
         for (int row = 0; row < BoardSize; ++row) {
-            QAccessibleInterface* cell = table->cellAt(row, column);
-            if (!cell)
-                qFatal("the board has no cell %d,%d for screen readers", column, row);
             // "f4 緑", "f4 空き 打てる": the content after the cell's coordinate.
-            const QString name = cell->text(QAccessible::Name);
+            const QString name = CellRead(table, {column, row});
             const QStringView content = QStringView(name).mid(3);
             const bool playable = content.endsWith(u" 打てる");
             const QStringView word = playable ? content.chopped(4) : content;
@@ -143,10 +150,11 @@ inline BoardCells BoardRead(QWidget* board)
 // Every cell's name, row by row, as a screen reader reads them.
 inline QStringList CellNames(QWidget* board)
 {
+    QAccessibleTableInterface* table = BoardTable(board);
     QStringList names;
     for (int row = 0; row < BoardSize; ++row)
         for (int column = 0; column < BoardSize; ++column)
-            names << CellRead(board, {column, row});
+            names << CellRead(table, {column, row});
     return names;
 }
 
@@ -168,8 +176,7 @@ inline int TurnShown(QWidget* form)
 {
     auto* board = form->findChild<BoardImage*>(QStringLiteral("Image1"));
     auto* turnField = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
-    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(board);
-    const QRect a1 = table->tableInterface()->cellAt(0, 0)->rect();
+    const QRect a1 = BoardTable(board)->cellAt(0, 0)->rect();
     MoveTo(board, board->mapFromGlobal(a1.center()));
     const QString turn = turnField->text();
     return turn.startsWith(QStringLiteral("緑番：")) ? Green : turn.startsWith(QStringLiteral("白番：")) ? White
