@@ -21,8 +21,7 @@
 #include "texts/texts.h"
 #include "window/main_form.h"
 
-using namespace wixa;
-using namespace wixa::test;
+namespace wixa::test::keys_and_screen_readers {
 
 namespace {
 
@@ -482,11 +481,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     Application app(argc, argv);
     KeyboardAccessTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace wixa::test::keys_and_screen_readers
 
 #include "test_keys_and_screen_readers.moc"

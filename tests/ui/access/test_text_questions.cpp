@@ -23,7 +23,7 @@
 #include "board/board_image.h"
 #include "window/main_form.h"
 
-using namespace wixa;
+namespace wixa::test::text_questions {
 
 namespace {
 
@@ -244,11 +244,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     Application app(argc, argv);
     TextQuestions test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace wixa::test::text_questions
 
 #include "test_text_questions.moc"

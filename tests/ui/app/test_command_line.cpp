@@ -5,7 +5,7 @@
 
 #include "app/command_line.h"
 
-using namespace wixa;
+namespace wixa::test::command_line {
 
 namespace {
 
@@ -106,5 +106,12 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(CommandLineTest)
+int Run(int& argc, char** argv)
+{
+    CommandLineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace wixa::test::command_line
+
 #include "test_command_line.moc"

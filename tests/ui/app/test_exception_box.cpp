@@ -9,8 +9,7 @@
 #include "form_driver.h"
 #include "window/main_form.h"
 
-using namespace wixa;
-using namespace wixa::test;
+namespace wixa::test::exception_box {
 
 class ExceptionBoxTest : public QObject {
     Q_OBJECT
@@ -45,11 +44,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     Application app(argc, argv);
     ExceptionBoxTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace wixa::test::exception_box
 
 #include "test_exception_box.moc"

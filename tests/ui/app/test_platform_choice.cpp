@@ -5,7 +5,7 @@
 
 #include "app/platform_choice.h"
 
-using namespace wixa;
+namespace wixa::test::platform_choice {
 
 class PlatformChoiceTest : public QObject {
     Q_OBJECT
@@ -106,5 +106,12 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(PlatformChoiceTest)
+int Run(int& argc, char** argv)
+{
+    PlatformChoiceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace wixa::test::platform_choice
+
 #include "test_platform_choice.moc"

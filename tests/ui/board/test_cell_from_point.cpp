@@ -4,7 +4,7 @@
 
 #include "board/cell_from_point.h"
 
-using namespace wixa;
+namespace wixa::test::cell_from_point {
 
 class CellFromPointTest : public QObject {
     Q_OBJECT
@@ -90,5 +90,12 @@ void CellFromPointTest::hoverCell()
     }
 }
 
-QTEST_APPLESS_MAIN(CellFromPointTest)
+int Run(int& argc, char** argv)
+{
+    CellFromPointTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace wixa::test::cell_from_point
+
 #include "test_cell_from_point.moc"

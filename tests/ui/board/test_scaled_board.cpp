@@ -10,7 +10,7 @@
 #include "board/board_geometry.h"
 #include "board/board_image.h"
 
-using namespace wixa;
+namespace wixa::test::scaled_board {
 
 class ScaledBoardTest : public QObject {
     Q_OBJECT
@@ -104,11 +104,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     QApplication app(argc, argv);
     ScaledBoardTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace wixa::test::scaled_board
 
 #include "test_scaled_board.moc"

@@ -14,7 +14,7 @@
 #include "texts/texts.h"
 #include "window/main_form.h"
 
-using namespace wixa;
+namespace wixa::test::font_fallback {
 
 namespace {
 
@@ -109,11 +109,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     Application app(argc, argv);
     FontFallbackTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace wixa::test::font_fallback
 
 #include "test_font_fallback.moc"

@@ -23,8 +23,7 @@
 #include "form_driver.h"
 #include "window/main_form.h"
 
-using namespace wixa;
-using namespace wixa::test;
+namespace wixa::test::main_form_soak {
 
 namespace {
 
@@ -54,7 +53,7 @@ void Check(bool ok, unsigned long event, const char* what)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     Application app(argc, argv);
     const unsigned long seed = EnvNumber("WIXA_SOAK_SEED", std::random_device{}());
@@ -346,3 +345,5 @@ int main(int argc, char** argv)
     std::printf("%s (seed %lu)\n", Failures == 0 ? "soak passed" : "soak FAILED", seed);
     return Failures == 0 ? 0 : 1;
 }
+
+}  // namespace wixa::test::main_form_soak

@@ -26,11 +26,7 @@
 #include "window/form_layout.h"
 #include "window/main_form.h"
 
-using namespace wixa;
-using test::DesignedControl;
-using test::DesignedControls;
-using test::BoardRead;
-using test::TurnShown;
+namespace wixa::test::form_scale {
 
 namespace {
 
@@ -371,11 +367,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     Application app(argc, argv);
     FormScaleTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace wixa::test::form_scale
 
 #include "test_form_scale.moc"

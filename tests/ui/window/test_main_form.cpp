@@ -19,8 +19,7 @@
 #include "texts/texts.h"
 #include "window/main_form.h"
 
-using namespace wixa;
-using namespace wixa::test;
+namespace wixa::test::main_form {
 
 namespace {
 
@@ -408,12 +407,14 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     Application app(argc, argv);
     QApplication::setStyle(new IconButtonsStyle);
     MainFormTest test;
     return QTest::qExec(&test, argc, argv);
 }
+
+}  // namespace wixa::test::main_form
 
 #include "test_main_form.moc"

@@ -19,8 +19,7 @@
 #include "texts/texts.h"
 #include "window/main_form.h"
 
-using namespace wixa;
-using namespace wixa::test;
+namespace wixa::test::wayland_game {
 
 namespace {
 
@@ -120,11 +119,13 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+int Run(int& argc, char** argv)
 {
     Application app(argc, argv);
     WaylandGameTest test;
     return Application::Finish(QTest::qExec(&test, argc, argv));
 }
+
+}  // namespace wixa::test::wayland_game
 
 #include "test_wayland_game.moc"
