@@ -73,13 +73,13 @@ class FormView:
         self.corner = tuple(max(0, (c - s) // 2) for c, s in zip(client, shown))
         self.board = tuple(c + half_up(b * self.k) for c, b in zip(self.corner, BOARD))
 
-    def logical(self, x, y):
-        """The middle of a design pixel of the form, in logical pixels."""
-        return tuple(c + (v + 0.5) * self.k for c, v in zip(self.corner, (x, y)))
-
-    def board_logical(self, x, y):
-        """The middle of a design pixel of the board, in logical pixels."""
-        return tuple(b + (v + 0.5) * self.k for b, v in zip(self.board, (x, y)))
+    def middle(self, x, y, on_board=False):
+        """The device pixel under the middle of a design pixel of the form
+        (or of the board). Written out rather than through device(): a
+        look at a field asks this for each of its pixels."""
+        left, top = self.board if on_board else self.corner
+        k, r = self.k, self.ratio
+        return int((left + (x + 0.5) * k) * r), int((top + (y + 0.5) * k) * r)
 
     def device(self, point):
         """The device pixel under a logical point."""

@@ -22,11 +22,11 @@ class Shot:
         return tuple(self.pixels[i:i + 3])
 
     def at(self, x, y):
-        return self.raw(*self.view.device(self.view.logical(x, y)))
+        return self.raw(*self.view.middle(x, y))
 
     def on_board(self, x, y):
         """The device pixel in the middle of a design pixel of the board."""
-        return self.raw(*self.view.device(self.view.board_logical(x, y)))
+        return self.raw(*self.view.middle(x, y, on_board=True))
 
     def save_png(self, path):
         stride = 3 * self.width
