@@ -3,7 +3,7 @@
 // board picture that is never freed (a window would not do: Qt keeps every
 // top-level widget reachable). LeakSanitizer must report it through this
 // file's frames, whatever the suppressions hide of Qt's and the system's own.
-#include <QTimer>
+#include <QEvent>
 
 #include "app/application.h"
 #include "board/board_canvas.h"
@@ -17,15 +17,28 @@ namespace {
     lost->PaintSplash();
 }
 
+// Ends the run once the form has painted itself: by then it has been shown
+// on the screen and registered on the accessibility bus, as the game's is.
+class QuitAfterPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     wixa::Application app(argc, argv);
     wixa::TForm1 form;
+    QuitAfterPaint quitAfterPaint;
+    form.installEventFilter(&quitAfterPaint);
     form.show();
     PlantedLeak();
-    QTimer::singleShot(1000, &app, &QApplication::quit);
     app.exec();
     return 0;
 }
