@@ -236,6 +236,35 @@ def moved_then_managed(p):
     p.close(through_window_manager=True)
 
 
+def framed_late(p):
+    """openbox starts after the window has opened and frames it then: the
+    outer frame is the designed one, as when openbox was there first."""
+    if p.s.wm:
+        raise Failure("scenario error: this game starts its own window manager")
+    p.s.wm = "openbox"
+    p.s.start_window_manager()
+    wait_for("openbox to frame the window", lambda: p.s.frame_extents() != (0, 0, 0, 0))
+    p.s.check_outer_frame()
+    # The window's first framing is this one: its form's scale is 1 at the
+    # designed window less this frame.
+    del p.s.first_frame
+    p.s.measure()
+    p.start()
+    p.play(5, 3)
+    p.close(through_window_manager=True)
+
+
+def framed_in_order(p):
+    """A window manager frames the window in a set order (scripted_wm.py):
+    however the steps come, the window has been fitted to its frame by the
+    time the player sees it (the harness checks the outer frame and the
+    board where the form's scale for that window puts it at launch), and
+    plays there."""
+    p.start()
+    p.play(5, 3)
+    p.close()
+
+
 # --- a window of another size: maximised, full screen or tiled
 
 def board_extent(shot, view):
@@ -409,12 +438,16 @@ SCENARIOS = {
     "dead-bands": dead_bands,
     "keyboard-game": keyboard_game,
     "moved-then-managed": moved_then_managed,
+    "framed-late": framed_late,
+    "framed-in-order": framed_in_order,
     "maximised": maximised,
     "full-screen": full_screen,
     "tiled": tiled,
 }
 # Scenarios that need a window manager of a kind, and what the others leave out.
-NEEDS = {"moved-then-managed": lambda wm: wm is None, "maximised": lambda wm: wm in ("openbox", "mutter", "kwin"),
+NEEDS = {"moved-then-managed": lambda wm: wm is None, "framed-late": lambda wm: wm is None,
+         "framed-in-order": lambda wm: (wm or "").startswith("scripted-"),
+         "maximised": lambda wm: wm in ("openbox", "mutter", "kwin"),
          "full-screen": lambda wm: wm is not None and wm not in servers.TILING,
          "tiled": lambda wm: wm in servers.TILING}
 WAIT_SHORT = 10

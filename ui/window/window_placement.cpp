@@ -1,10 +1,19 @@
 #include "window/window_placement.h"
 
 #include <QEvent>
-#include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+#include <cstring>
+
+#include "window/window_system.h"
+
+// What the fit was decided on, event by event, for finding out which came
+// when: QT_LOGGING_RULES=wixa.placement.debug=true.
+Q_LOGGING_CATEGORY(lcPlacement, "wixa.placement", QtWarningMsg)
 
 namespace wixa {
 
@@ -21,38 +30,107 @@ constexpr QSize SmallestDecoratedClient{419, 482};
 
 }  // namespace
 
-WindowPlacement::WindowPlacement(QWidget* window) : QObject(window), window_(window)
+WindowPlacement::WindowPlacement(QWidget* window) : QObject(window), window_(window), news_(new FrameNews(window))
 {
     // Without a frame reported yet the client area takes the whole outer
     // size; the frame is trimmed off once the window system tells it.
     designed_ = FormOuterSize;
     Place(QMargins());
     window->installEventFilter(this);
+    connect(news_, &FrameNews::arrived, this, [this] { FrameMayBeKnown("frame news"); });
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != window_)
         return false;
-    // Where the frame is known before the window shows, fit it now.
-    if (event->type() == QEvent::Show && !event->spontaneous() && ReportedFrame() != QMargins())
-        FitToFrameOnce();
-    // A window manager frames the window after it is mapped: X tells Qt the
-    // frame extents, then moves the client into the frame, and this move is
-    // the first event that sees the frame. A Wayland window gets its first
-    // such move when it is first shown. Whatever this move reports decides
-    // the fit, once: later moves and resizes are the user's, and a frame
-    // that turns up only later never pulls the window back.
-    if (event->type() == QEvent::Move && event->spontaneous())
-        FitToFrameOnce();
-    // A size the window system gives before the window is framed, other
-    // than the one asked for, is the window manager's own choice (a tiling
-    // one places every window so): asking for another would go unheeded,
-    // while Qt took the asked size for the real one.
-    if (event->type() == QEvent::Resize && event->spontaneous() && !frameDecided_ &&
-        window_->size() != asked_)
-        sizedByManager_ = true;
+    const QEvent::Type type = event->type();
+    // Where the frame is known before the window shows (on Windows, or Qt's
+    // own decoration on Wayland), the fit is made now.
+    if (type == QEvent::Show && !event->spontaneous())
+        FrameMayBeKnown("show");
+    if ((type != QEvent::Move && type != QEvent::Resize) || !event->spontaneous())
+        return false;
+    const bool moved = type == QEvent::Move && window_->pos() != askedPosition_;
+    const bool resized = type == QEvent::Resize && window_->size() != askedSize_;
+    if (!fitDecided_ && (moved || resized)) {
+        if (CurrentWindowSystem() == WindowSystem::X11 && !news_->Managed()) {
+            // Before any window manager has the window, only another
+            // program moves or sizes it (a player's tool on bare X): it
+            // stays where that put it.
+            movedByOthers_ = true;
+        } else if (resized) {
+            // A size a window manager gives before the fit, other than the
+            // one asked for, is its own choice (a tiling one places every
+            // window so): asking for another would go unheeded, while Qt
+            // took the asked size for the real one.
+            sizedByManager_ = true;
+        }
+    }
+    FrameMayBeKnown(type == QEvent::Move ? "move" : "resize");
     return false;
+}
+
+// Reads the frame afresh and fits to it at whichever event first sees it,
+// so that the order in which the window system's events arrive never
+// decides the fit.
+void WindowPlacement::FrameMayBeKnown(const char* cause)
+{
+    const QMargins frame = ReportedFrame();
+    qCDebug(lcPlacement).nospace() << cause << ": client " << window_->geometry() << ", frame " << frame << ", managed "
+                                   << news_->Managed() << ", framed " << news_->Framed() << ", moved by others "
+                                   << movedByOthers_ << ", sized by manager " << sizedByManager_;
+    const WindowSystem system = CurrentWindowSystem();
+    if (system == WindowSystem::Wayland) {
+        // A Wayland window learns its frame when it is first shown, and
+        // gets its first move then: that decides the fit.
+        if (!fitDecided_ && (frame != QMargins() || std::strcmp(cause, "move") == 0))
+            Fit(frame);
+        return;
+    }
+    if (movedByOthers_) {
+        fitDecided_ = true;
+        return;
+    }
+    // Before a window manager has framed the window there is nothing to
+    // fit to; on bare X that stays so, and the client area keeps the whole
+    // designed outer size.
+    if (frame == QMargins() || (system == WindowSystem::X11 && !news_->Framed()))
+        return;
+    if (!fitDecided_) {
+        Fit(frame);
+    } else if (sizedByManager_ && frame != fitted_) {
+        // A window manager that sizes the window itself may change its
+        // frame as it goes: the form's scale follows.
+        fitted_ = frame;
+        SetDesignedClientSize(FormOuterSize.shrunkBy(frame));
+    }
+}
+
+void WindowPlacement::Fit(QMargins frame)
+{
+    fitDecided_ = true;
+    QSize smallest;
+    if (CurrentWindowSystem() == WindowSystem::Wayland) {
+        if (frame == QMargins()) {
+            // A Wayland compositor that draws the title bar itself does not
+            // say how tall it is; the client area is then the designed
+            // window less a title bar of the usual height, so no blank band
+            // is left under the controls.
+            frame = QMargins(0, ServerTitleBarHeight, 0, 0);
+        } else {
+            // Where Qt draws it, the frame it reports may count a drop
+            // shadow too (GNOME's style does): the client area never
+            // shrinks below the controls with their margins.
+            smallest = SmallestDecoratedClient;
+        }
+    }
+    fitted_ = frame;
+    SetDesignedClientSize(FormOuterSize.shrunkBy(frame).expandedTo(smallest));
+    // A window already maximised or in full screen is the window manager's
+    // to size; it comes back to the designed rectangle when restored.
+    if (!sizedByManager_ && !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        Place(frame, smallest);
 }
 
 // The designed outer rectangle, pulled onto the screen's available area
@@ -69,10 +147,19 @@ void WindowPlacement::Place(const QMargins& frame, QSize smallest)
             outer.moveTop(qBound(available.top(), outer.top(), available.bottom() + 1 - outer.height()));
         }
     }
-    // move() places the frame's corner, resize() sizes the client area.
-    asked_ = outer.size().shrunkBy(frame).expandedTo(smallest);
-    window_->move(outer.topLeft());
-    window_->resize(asked_);
+    askedPosition_ = outer.topLeft();
+    askedSize_ = outer.size().shrunkBy(frame).expandedTo(smallest);
+    if (frame == QMargins()) {
+        // move() places the frame's corner, wherever a window manager puts
+        // a frame later.
+        window_->move(askedPosition_);
+        window_->resize(askedSize_);
+    } else {
+        // The client area's own place inside the frame just told: a move()
+        // would add the frame the widget last heard of at a move or resize,
+        // which may be an older one.
+        window_->setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), askedSize_));
+    }
 }
 
 void WindowPlacement::ToggleFullScreen()
@@ -93,39 +180,13 @@ void WindowPlacement::SetDesignedClientSize(QSize size)
     emit designedClientSizeChanged(size);
 }
 
+// Asked of the window system's window each time: the widget's own frame
+// geometry is brought up to date only at its moves and resizes, and would
+// miss a frame told between them.
 QMargins WindowPlacement::ReportedFrame() const
 {
-    const QRect client = window_->geometry();
-    const QRect framed = window_->frameGeometry();
-    return {client.left() - framed.left(), client.top() - framed.top(), framed.right() - client.right(),
-            framed.bottom() - client.bottom()};
-}
-
-void WindowPlacement::FitToFrameOnce()
-{
-    if (frameDecided_)
-        return;
-    frameDecided_ = true;
-    QMargins frame = ReportedFrame();
-    QSize smallest;
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        if (frame == QMargins())
-            return;
-    } else if (frame == QMargins()) {
-        // A Wayland compositor that draws the title bar itself does not say
-        // how tall it is; the client area is then the designed window less
-        // a title bar of the usual height, so no blank band is left under
-        // the controls.
-        frame = QMargins(0, ServerTitleBarHeight, 0, 0);
-    } else {
-        // Where Qt draws it, the frame it reports may count a drop shadow
-        // too (GNOME's style does): the client area never shrinks below the
-        // controls with their margins.
-        smallest = SmallestDecoratedClient;
-    }
-    SetDesignedClientSize(FormOuterSize.shrunkBy(frame).expandedTo(smallest));
-    if (!sizedByManager_)
-        Place(frame, smallest);
+    const QWindow* window = window_->windowHandle();
+    return window ? window->frameMargins() : QMargins();
 }
 
 }  // namespace wixa

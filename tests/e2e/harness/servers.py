@@ -22,6 +22,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 from pathlib import Path
 
@@ -30,6 +31,10 @@ from .xclient import Display
 
 # The names the window managers give themselves on the supporting window.
 WM_NAMES = {"mutter": "Mutter", "kwin": "KWin", "openbox": "Openbox", "i3": "i3"}
+# tests/e2e/scripted_wm.py: a window manager that frames the window in a
+# set order of steps, each read by the program before the next.
+SCRIPTED_ORDERS = ("moved-first", "extents-last")
+WM_NAMES.update({f"scripted-{order}": "wixa-scripted" for order in SCRIPTED_ORDERS})
 # Those that size every window themselves: i3 on X, sway on Wayland (harness.sway).
 TILING = ("i3", "sway")
 WAYLAND = ("mutter-wayland", "kwin-wayland")
@@ -95,6 +100,9 @@ def start_window_manager(kind, env, log, running):
     Returns the environment its clients get (with its session bus)."""
     if kind == "openbox":
         argv = ["openbox"]
+    elif kind.startswith("scripted-"):
+        argv = [sys.executable, str(Path(__file__).resolve().parent.parent / "scripted_wm.py"),
+                kind.removeprefix("scripted-")]
     elif kind == "i3":
         # Without a configuration file i3 shows an error bar across the screen.
         folder = tempfile.mkdtemp(prefix="wixa-i3-")

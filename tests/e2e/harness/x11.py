@@ -29,7 +29,10 @@ class Session(SessionBase):
         self.remove_own_files()
         self.xvfb_log = open(self.out / f"{self.name}-xvfb.log", "wb")
         self.desktop = []
-        self.env = dict(servers.start_xvfb(self.desktop, self.xvfb_log, self.screen), QT_QPA_PLATFORM="xcb")
+        # wixa's record of the events its window's fit was decided on goes
+        # to its log, kept beside the screenshots.
+        self.env = dict(servers.start_xvfb(self.desktop, self.xvfb_log, self.screen), QT_QPA_PLATFORM="xcb",
+                        QT_LOGGING_RULES="wixa.placement.debug=true")
         self.x = Display(self.env)
         if self.scale != 1:
             self.env["QT_SCALE_FACTOR"] = str(self.scale)

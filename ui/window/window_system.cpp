@@ -1,0 +1,166 @@
+#include "window/window_system.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+#if WIXA_X11
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#endif
+
+namespace wixa {
+
+WindowSystem CurrentWindowSystem()
+{
+    const QString name = QGuiApplication::platformName();
+    if (name == QLatin1String("xcb"))
+        return WindowSystem::X11;
+    if (name.startsWith(QLatin1String("wayland")))
+        return WindowSystem::Wayland;
+    if (name == QLatin1String("windows"))
+        return WindowSystem::Windows;
+    return WindowSystem::Other;
+}
+
+#if WIXA_X11
+
+class FrameNews::Filter : public QAbstractNativeEventFilter {
+public:
+    Filter(FrameNews* news, QWidget* window) : news_(news), window_(window)
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        connection_ = x11 ? x11->connection() : nullptr;
+        if (!connection_)
+            return;
+        frameExtents_ = Atom("_NET_FRAME_EXTENTS");
+        supported_ = Atom("_NET_SUPPORTED");
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (!connection_ || type != QByteArrayLiteral("xcb_generic_event_t"))
+            return false;
+        // The window's id is read at each event: Qt creates the native
+        // window only when the widget is first shown.
+        const xcb_window_t ours = window_->internalWinId();
+        if (ours == 0)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_REPARENT_NOTIFY: {
+            const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            if (reparent->window != ours)
+                break;
+            news_->reparented_ = !IsRoot(reparent->parent);
+            news_->managed_ = news_->reparented_;
+            // The window manager may have started after the window opened.
+            news_->managerSetsExtents_ = ManagerSetsExtents();
+            Tell();
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            // Only a window manager sends a window a configure notice of
+            // its own making.
+            const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+            if ((event->response_type & 0x80) && configure->window == ours && !news_->managed_) {
+                news_->managed_ = true;
+                Tell();
+            }
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (property->window != ours || property->atom != frameExtents_)
+                break;
+            news_->extentsSet_ = property->state == XCB_PROPERTY_NEW_VALUE;
+            news_->managed_ = news_->managed_ || news_->extentsSet_;
+            Tell();
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t Atom(std::string_view name) const
+    {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, name.size(), name.data()), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    bool IsRoot(xcb_window_t window) const
+    {
+        for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)); screen.rem > 0;
+             xcb_screen_next(&screen)) {
+            if (screen.data->root == window)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the running window manager says it sets _NET_FRAME_EXTENTS.
+    bool ManagerSetsExtents() const
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(
+                connection_, xcb_get_property(connection_, 0, root, supported_, XCB_ATOM_ATOM, 0, 1024), nullptr),
+            &std::free);
+        if (!reply || reply->format != 32)
+            return false;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+        return std::find(atoms, atoms + count, frameExtents_) != atoms + count;
+    }
+
+    // Qt handles the event once this filter lets it through: the news is
+    // told after that, once Qt has marked its frame out of date.
+    void Tell() { QMetaObject::invokeMethod(news_, &FrameNews::arrived, Qt::QueuedConnection); }
+
+    FrameNews* news_;
+    QWidget* window_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
+    xcb_atom_t supported_ = XCB_ATOM_NONE;
+};
+
+FrameNews::FrameNews(QWidget* window) : QObject(window)
+{
+    if (CurrentWindowSystem() != WindowSystem::X11)
+        return;
+    filter_ = new Filter(this, window);
+    QCoreApplication::instance()->installNativeEventFilter(filter_);
+}
+
+FrameNews::~FrameNews()
+{
+    if (!filter_)
+        return;
+    QCoreApplication::instance()->removeNativeEventFilter(filter_);
+    delete filter_;
+}
+
+#else
+
+class FrameNews::Filter { };
+
+FrameNews::FrameNews(QWidget* window) : QObject(window)
+{
+}
+
+FrameNews::~FrameNews() = default;
+
+#endif
+
+}  // namespace wixa

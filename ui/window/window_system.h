@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace wixa {
+
+// The window systems wixa meets, told apart here and nowhere else.
+enum class WindowSystem { X11, Wayland, Windows, Other };
+
+WindowSystem CurrentWindowSystem();
+
+// Tells whenever the window system has news of a window's frame that Qt
+// sends no event for. On X11 that is a window manager taking the window
+// (reparenting it into its frame, or moving it by a synthetic configure
+// notice as window managers do) or letting it go, and setting or removing
+// _NET_FRAME_EXTENTS on it. The news is told after Qt has seen the event
+// itself, so the window's frame geometry is then read afresh. Elsewhere a
+// frame comes with the window's move and resize events, and this never
+// tells anything. Lives as a child of the window.
+class FrameNews : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FrameNews(QWidget* window);
+    ~FrameNews() override;
+
+    // As far as the events read so far tell, known as soon as Qt has read
+    // the event, before any move or resize that came after it is delivered:
+    // whether a window manager has taken the window,
+    bool Managed() const { return managed_; }
+    // and whether it has told the window's frame: its _NET_FRAME_EXTENTS,
+    // or, from a window manager that never sets them, the frame window it
+    // put the window in.
+    bool Framed() const { return extentsSet_ || (reparented_ && !managerSetsExtents_); }
+
+signals:
+    void arrived();
+
+private:
+    class Filter;
+    Filter* filter_ = nullptr;
+    bool managed_ = false;
+    bool reparented_ = false;
+    bool extentsSet_ = false;
+    bool managerSetsExtents_ = false;
+};
+
+}  // namespace wixa
