@@ -13,6 +13,7 @@ at its next frame. xdotool's own start-up gives it that time; an event
 that shows mutter has taken a move is still to be found.
 """
 
+import re
 import subprocess
 from pathlib import Path
 
@@ -46,8 +47,13 @@ class NestedSession(Screen):
         self.running = []
 
     def __enter__(self):
+        # Only this session's own files from an earlier run: those of
+        # another ("mutter-wayland-maximised-…" also starts with
+        # "mutter-wayland-") may be in use by a test running beside it.
+        own = re.compile(re.escape(self.name) + r"-(\d\d-.*\.png|[a-z]+\.log)")
         for old in self.out.glob(f"{self.name}-*"):
-            old.unlink()
+            if own.fullmatch(old.name):
+                old.unlink(missing_ok=True)
         self.env = servers.start_xvfb(self.running, open(self.out / f"{self.name}-xvfb.log", "wb"), SCREEN)
         self.x = Display(self.env)
         self.client_env = servers.start_compositor(
