@@ -5,7 +5,6 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 #include <cstring>
 
@@ -180,13 +179,12 @@ void WindowPlacement::SetDesignedClientSize(QSize size)
     emit designedClientSizeChanged(size);
 }
 
-// Asked of the window system's window each time: the widget's own frame
-// geometry is brought up to date only at its moves and resizes, and would
-// miss a frame told between them.
+// Asked of the window system each time: the widget's own frame geometry
+// is brought up to date only at its moves and resizes, and would miss a
+// frame told between them.
 QMargins WindowPlacement::ReportedFrame() const
 {
-    const QWindow* window = window_->windowHandle();
-    return window ? window->frameMargins() : QMargins();
+    return ShownFrame(window_);
 }
 
 }  // namespace wixa

@@ -6,6 +6,13 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <QWindow>
+
+#if defined(Q_OS_WIN)
+#include <dwmapi.h>
+#include <windows.h>
+#endif
+
 #if WIXA_X11
 #include <xcb/xcb.h>
 
@@ -27,6 +34,33 @@ WindowSystem CurrentWindowSystem()
     if (name == QLatin1String("windows"))
         return WindowSystem::Windows;
     return WindowSystem::Other;
+}
+
+QMargins ShownFrame(const QWidget* window)
+{
+    const QWindow* native = window->windowHandle();
+    if (!native)
+        return {};
+#if defined(Q_OS_WIN)
+    const auto hwnd = reinterpret_cast<HWND>(native->winId());
+    RECT frame;
+    RECT client;
+    POINT corner{0, 0};
+    // Without a desktop composer to ask (Wine has none), the window's
+    // rectangle is the frame as drawn, borders and all.
+    const bool drawn = native->handle()
+        && (SUCCEEDED(DwmGetWindowAttribute(hwnd, DWMWA_EXTENDED_FRAME_BOUNDS, &frame, sizeof frame))
+            || GetWindowRect(hwnd, &frame));
+    if (drawn && GetClientRect(hwnd, &client) && ClientToScreen(hwnd, &corner)) {
+        // Device pixels, as the system counts them.
+        const qreal ratio = native->devicePixelRatio();
+        const QMargins device(corner.x - frame.left, corner.y - frame.top, frame.right - (corner.x + client.right),
+                              frame.bottom - (corner.y + client.bottom));
+        return {qRound(device.left() / ratio), qRound(device.top() / ratio), qRound(device.right() / ratio),
+                qRound(device.bottom() / ratio)};
+    }
+#endif
+    return native->frameMargins();
 }
 
 #if WIXA_X11

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 
 class QWidget;
@@ -10,6 +11,15 @@ namespace wixa {
 enum class WindowSystem { X11, Wayland, Windows, Other };
 
 WindowSystem CurrentWindowSystem();
+
+// The frame around the window's client area as the window system shows
+// it, in the window's logical pixels; none before it has one. On Windows
+// that is the frame as drawn (what the desktop composer calls the extended
+// frame bounds, or the window's rectangle where no composer answers): Qt
+// leaves out borders it takes for invisible, as Windows 10 and 11 keep
+// them, which other hosts (Wine, say) draw. Elsewhere it is
+// the frame Qt's window reports.
+QMargins ShownFrame(const QWidget* window);
 
 // Tells whenever the window system has news of a window's frame that Qt
 // sends no event for. On X11 that is a window manager taking the window
