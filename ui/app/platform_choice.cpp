@@ -55,8 +55,16 @@ DesktopSession CurrentSession(const QStringList& arguments)
 
 void RequestPlatform(const QStringList& arguments)
 {
+    // Only a free desktop's Qt has more than one platform to choose from.
+    // Elsewhere the session's variables may still be there (Wine hands a
+    // Linux session's environment to Windows programs), and asking Qt for
+    // a platform it lacks would stop the program at start.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     if (const auto platform = PlatformToRequest(CurrentSession(arguments)))
         qputenv("QT_QPA_PLATFORM", *platform);
+#else
+    Q_UNUSED(arguments);
+#endif
 }
 
 }  // namespace wixa
