@@ -13,6 +13,7 @@
 #include "access/board_accessible.h"
 #include "access/field_accessible.h"
 #include "texts/fonts.h"
+#include "window/window_system.h"
 
 namespace wixa {
 
@@ -39,7 +40,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
 
 int Application::Finish(int status)
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (CurrentWindowSystem() != WindowSystem::Wayland)
         return status;
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_do_leak_check();

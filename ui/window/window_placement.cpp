@@ -6,8 +6,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <cstring>
-
 #include "window/window_system.h"
 
 // What the fit was decided on, event by event, for finding out which came
@@ -27,6 +25,21 @@ constexpr int ServerTitleBarHeight = 37;
 // title bar leaves of the designed height.
 constexpr QSize SmallestDecoratedClient{419, 482};
 
+const char* CauseName(WindowPlacement::Cause cause)
+{
+    switch (cause) {
+    case WindowPlacement::Cause::Show:
+        return "show";
+    case WindowPlacement::Cause::Move:
+        return "move";
+    case WindowPlacement::Cause::Resize:
+        return "resize";
+    case WindowPlacement::Cause::FrameNews:
+        return "frame news";
+    }
+    return "";
+}
+
 }  // namespace
 
 WindowPlacement::WindowPlacement(QWidget* window) : QObject(window), window_(window), news_(new FrameNews(window))
@@ -36,7 +49,7 @@ WindowPlacement::WindowPlacement(QWidget* window) : QObject(window), window_(win
     designed_ = FormOuterSize;
     Place(QMargins());
     window->installEventFilter(this);
-    connect(news_, &FrameNews::arrived, this, [this] { FrameMayBeKnown("frame news"); });
+    connect(news_, &FrameNews::arrived, this, [this] { FrameMayBeKnown(Cause::FrameNews); });
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
@@ -47,7 +60,7 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
     // Where the frame is known before the window shows (on Windows, or Qt's
     // own decoration on Wayland), the fit is made now.
     if (type == QEvent::Show && !event->spontaneous())
-        FrameMayBeKnown("show");
+        FrameMayBeKnown(Cause::Show);
     if ((type != QEvent::Move && type != QEvent::Resize) || !event->spontaneous())
         return false;
     const bool moved = type == QEvent::Move && window_->pos() != askedPosition_;
@@ -66,24 +79,26 @@ bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
             sizedByManager_ = true;
         }
     }
-    FrameMayBeKnown(type == QEvent::Move ? "move" : "resize");
+    FrameMayBeKnown(type == QEvent::Move ? Cause::Move : Cause::Resize);
     return false;
 }
 
 // Reads the frame afresh and fits to it at whichever event first sees it,
 // so that the order in which the window system's events arrive never
-// decides the fit.
-void WindowPlacement::FrameMayBeKnown(const char* cause)
+// decides the fit. It is asked of the window system each time: the
+// widget's own frame geometry is brought up to date only at its moves and
+// resizes, and would miss a frame told between them.
+void WindowPlacement::FrameMayBeKnown(Cause cause)
 {
-    const QMargins frame = ReportedFrame();
-    qCDebug(lcPlacement).nospace() << cause << ": client " << window_->geometry() << ", frame " << frame << ", managed "
+    const QMargins frame = ShownFrame(window_);
+    qCDebug(lcPlacement).nospace() << CauseName(cause) << ": client " << window_->geometry() << ", frame " << frame << ", managed "
                                    << news_->Managed() << ", framed " << news_->Framed() << ", moved by others "
                                    << movedByOthers_ << ", sized by manager " << sizedByManager_;
     const WindowSystem system = CurrentWindowSystem();
     if (system == WindowSystem::Wayland) {
         // A Wayland window learns its frame when it is first shown, and
         // gets its first move then: that decides the fit.
-        if (!fitDecided_ && (frame != QMargins() || std::strcmp(cause, "move") == 0))
+        if (!fitDecided_ && (frame != QMargins() || cause == Cause::Move))
             Fit(frame);
         return;
     }
@@ -177,14 +192,6 @@ void WindowPlacement::SetDesignedClientSize(QSize size)
         return;
     designed_ = size;
     emit designedClientSizeChanged(size);
-}
-
-// Asked of the window system each time: the widget's own frame geometry
-// is brought up to date only at its moves and resizes, and would miss a
-// frame told between them.
-QMargins WindowPlacement::ReportedFrame() const
-{
-    return ShownFrame(window_);
 }
 
 }  // namespace wixa

@@ -35,6 +35,9 @@ class WindowPlacement : public QObject {
     Q_OBJECT
 
 public:
+    // What made the placement look at the frame again.
+    enum class Cause { Show, Move, Resize, FrameNews };
+
     explicit WindowPlacement(QWidget* window);
 
     QSize DesignedClientSize() const { return designed_; }
@@ -51,8 +54,7 @@ protected:
 
 private:
     void Place(const QMargins& frame, QSize smallest = QSize());
-    QMargins ReportedFrame() const;
-    void FrameMayBeKnown(const char* cause);
+    void FrameMayBeKnown(Cause cause);
     void Fit(QMargins frame);
     void SetDesignedClientSize(QSize size);
 

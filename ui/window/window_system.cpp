@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
-
 #include <QWindow>
 
 #if defined(Q_OS_WIN)
