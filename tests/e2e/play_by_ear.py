@@ -43,12 +43,12 @@ INSIDE = "WIXA_INSIDE_ORCA_SESSION"
 
 # Orca run with its debug log written in blocks, as a file normally is, but
 # flushed at once after each line the test reads (what Orca said, what
-# mouse review found, a caret move it took): at the level of detail
-# --debug-file gives, a write for every line cost more processor time than
-# the rest of the game.
+# mouse review found, a caret move it took, the end of an event it
+# handled): at the level of detail --debug-file gives, a write for every
+# line cost more processor time than the rest of the game.
 ORCA_WITH_PROMPT_LOG = """
 import builtins, io, runpy, sys
-MARKERS = ("SPEECH OUTPUT", "MOUSE REVIEW", "Dequeued object:text-caret-moved")
+MARKERS = ("SPEECH OUTPUT", "MOUSE REVIEW", "Dequeued object:text-caret-moved", "TOTAL PROCESSING TIME")
 class PromptLog(io.TextIOWrapper):
     # Orca writes a line and its end apart: the end of a line that is read
     # flushes it.
@@ -252,10 +252,17 @@ class Orca:
         """Waits until Orca has taken from its queue a move of the caret in
         the field of that name to that offset, after line `since` of its
         log ("Dequeued object:text-caret-moved [text | NAME] (3,0,0)" in
-        Orca 43, "... for [text: 'NAME'] in wixa (Qt 6.8.2) (3, 0, 0)" in 48)."""
+        Orca 43, "... for [text: 'NAME'] in wixa (Qt 6.8.2) (3, 0, 0)" in 48),
+        and has finished with it ("TOTAL PROCESSING TIME" in both). Orca asks
+        the field for its caret while it handles the move: a key pressed
+        before it is done moves the caret Orca then reads."""
         taken = re.compile(r"Dequeued object:text-caret-moved .*" + re.escape(field) + rf".*\({offset}, ?0, ?0\)")
-        wait_for(f"Orca to take the caret's move to {offset} in {field}",
-                 lambda: any(taken.search(line) for line in self.log_text.lines()[since:]))
+
+        def handled():
+            lines = self.log_text.lines()[since:]
+            at = next((n for n, line in enumerate(lines) if taken.search(line)), None)
+            return at is not None and any("TOTAL PROCESSING TIME" in line for line in lines[at:])
+        wait_for(f"Orca to handle the caret's move to {offset} in {field}", handled)
 
     def point(self, x, y, until):
         """Moves the pointer there, then waits as keys() does."""
