@@ -18,6 +18,7 @@ namespace main_form_soak { int Run(int& argc, char** argv); }
 namespace platform_choice { int Run(int& argc, char** argv); }
 namespace scaled_board { int Run(int& argc, char** argv); }
 namespace text_questions { int Run(int& argc, char** argv); }
+namespace touch { int Run(int& argc, char** argv); }
 namespace wayland_game { int Run(int& argc, char** argv); }
 }  // namespace wixa::test
 
@@ -41,6 +42,7 @@ constexpr Suite Suites[] = {
     {"platform_choice", suites::platform_choice::Run},
     {"scaled_board", suites::scaled_board::Run},
     {"text_questions", suites::text_questions::Run},
+    {"touch", suites::touch::Run},
     {"wayland_game", suites::wayland_game::Run},
 };
 

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointingDevice>
+#include <QTouchEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -41,6 +43,9 @@ BoardImage::BoardImage(QWidget* parent)
 {
     setFixedSize(SideAt(scale_), SideAt(scale_));
     setMouseTracking(true);
+    // Touch comes as touch, not as the mouse Qt would make of it: a finger
+    // plays when it lifts, not when it lands.
+    setAttribute(Qt::WA_AcceptTouchEvents);
     // The keyboard reaches the board by Tab only: a click plays, and leaves
     // the focus where it was.
     setFocusPolicy(Qt::TabFocus);
@@ -196,6 +201,51 @@ void BoardImage::mouseDoubleClickEvent(QMouseEvent* event)
 void BoardImage::mouseMoveEvent(QMouseEvent* event)
 {
     emit hovered(CellAt(event->position(), Aim::Hover));
+}
+
+bool BoardImage::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        // A touchpad moves the pointer, which comes as the mouse.
+        if (touch->device()->type() != QInputDevice::DeviceType::TouchScreen)
+            return QWidget::event(event);
+        TouchEvent(touch);
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void BoardImage::TouchEvent(QTouchEvent* event)
+{
+    // A sequence begins with the first finger on the image: that one is
+    // followed to its end. A finger that lands beside it is another hand
+    // or a palm, and plays nothing.
+    if (event->type() == QEvent::TouchBegin)
+        finger_ = event->points().isEmpty() ? std::nullopt : std::optional<int>(event->points().first().id());
+    if (event->type() == QEvent::TouchCancel) {
+        finger_.reset();
+        return;
+    }
+    if (!finger_)
+        return;
+    for (const QEventPoint& point : event->points()) {
+        if (point.id() != *finger_)
+            continue;
+        if (point.state() == QEventPoint::State::Released) {
+            finger_.reset();
+            emit lifted(CellAt(point.position(), Aim::Press));
+        } else {
+            emit hovered(CellAt(point.position(), Aim::Hover));
+        }
+        return;
+    }
 }
 
 }  // namespace wixa

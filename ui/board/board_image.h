@@ -12,6 +12,7 @@ class QFocusEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
+class QTouchEvent;
 
 namespace wixa {
 
@@ -20,9 +21,13 @@ class Game;
 // The board image `Image1`: owns the board's picture (board_picture.h),
 // shows it at the screen's own resolution times the form's scale, one
 // device pixel for one, as sharp as the text around it, and turns every
-// input into a cell: mouse presses and moves, keys and a screen reader's
-// action. The main form places it, tells it the scale, paints through it
+// input into a cell: mouse presses and moves, a finger on a touch screen,
+// keys and a screen reader's action. The main form places it, tells it the scale, paints through it
 // and listens to it; the form never sees a pixel of the board.
+//
+// A finger is a pointer that shows before it plays: while it is down it
+// hovers over the cell under it, and lifting it plays there. One finger at
+// a time: another that lands while it is down is not followed.
 //
 // It also plays by keyboard: while it has the focus a cursor cell is drawn
 // over the picture (never into it), the arrows, Home and End move it, and
@@ -69,7 +74,10 @@ signals:
     // band or off the board (while a button is held the image keeps the
     // mouse, so it may be far outside).
     void pressed(std::optional<CellPos> cell);  // any button; a double click's second press too
-    void hovered(std::optional<CellPos> cell);  // with or without a button held
+    void hovered(std::optional<CellPos> cell);  // with or without a button held; a finger down too
+    // A finger on a touch screen lifted, as the cell it left, by the same
+    // aim as a press: no cell on a dead band or off the board.
+    void lifted(std::optional<CellPos> cell);
     // The keyboard or a screen reader chose a cell to play.
     void cellActivated(CellPos cell);
     // The cells shown changed: the board or a disc was painted.
@@ -78,6 +86,7 @@ signals:
     void focusEntered();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -87,6 +96,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void TouchEvent(QTouchEvent* event);
     void MoveCursor(CellPos cell);
     void UpdateCell(CellPos cell);
 
@@ -94,6 +104,7 @@ private:
     const Game* game_ = nullptr;
     CellPos cursor_{0, 0};
     qreal scale_ = 1.0;
+    std::optional<int> finger_;  // the touch point followed, while it is down
 };
 
 }  // namespace wixa

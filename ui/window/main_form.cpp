@@ -159,6 +159,7 @@ TForm1::TForm1(QWidget* parent)
             Guarded([this](std::optional<CellPos> cell) { Image1MouseDown(cell); }));
     connect(Image1, &BoardImage::hovered, this,
             Guarded([this](std::optional<CellPos> cell) { Image1MouseMove(cell); }));
+    connect(Image1, &BoardImage::lifted, this, Guarded([this](std::optional<CellPos> cell) { Image1TouchUp(cell); }));
     connect(Image1, &BoardImage::cellActivated, this, Guarded([this](CellPos cell) { PlayCell(cell); }));
     connect(Image1, &BoardImage::cursorMoved, this, Guarded([this](CellPos cell) { ShowTurnText(cell); }));
 
@@ -221,6 +222,17 @@ void TForm1::Image1MouseDown(std::optional<CellPos> cell)
     // line's dead band does nothing.
     if (cell)
         PlayCell(*cell);
+}
+
+void TForm1::Image1TouchUp(std::optional<CellPos> cell)
+{
+    if (!cell)
+        return;
+    PlayCell(*cell);
+    // A mouse's next small move brings the turn field up to date after a
+    // move; a lifted finger makes none, and the field would go on naming
+    // the side that has just moved.
+    ShowTurnText(*cell);
 }
 
 void TForm1::PlayCell(CellPos cell)

@@ -51,6 +51,7 @@ private:
     void Button3Click();
     void Image1MouseDown(std::optional<CellPos> cell);
     void Image1MouseMove(std::optional<CellPos> cell);
+    void Image1TouchUp(std::optional<CellPos> cell);
     void PlayCell(CellPos cell);
     void ShowTurnText(CellPos cell);
 
