@@ -39,11 +39,12 @@ class NestedSession(Screen):
     output; launch() starts wixa with the environment a desktop session
     gives its programs. With `gnome_session` mutter runs its Xwayland, as
     GNOME's own session does, and wixa gets what GNOME's menu gives a
-    program: no platform forced."""
+    program: no platform forced. With `fake_input` KWin takes touches
+    from the test (harness.kwin_touch)."""
 
-    def __init__(self, wixa, out, name, compositor, gnome_session=False):
+    def __init__(self, wixa, out, name, compositor, gnome_session=False, fake_input=False):
         self.wixa, self.out, self.name = wixa, Path(out), name
-        self.compositor, self.gnome_session = compositor, gnome_session
+        self.compositor, self.gnome_session, self.fake_input = compositor, gnome_session, fake_input
         self.running = []
 
     def __enter__(self):
@@ -58,7 +59,7 @@ class NestedSession(Screen):
         self.x = Display(self.env)
         self.client_env = servers.start_compositor(
             self.compositor, self.env, open(self.out / f"{self.name}-compositor.log", "wb"), self.running, OUTPUT,
-            xwayland=self.gnome_session)
+            xwayland=self.gnome_session, fake_input=self.fake_input)
         # What each desktop's session tells its programs.
         self.client_env.setdefault("XDG_CURRENT_DESKTOP", "GNOME" if self.compositor == "mutter-wayland" else "KDE")
         self.desktop = empty_desktop(self, self.compositor)

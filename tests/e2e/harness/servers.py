@@ -153,7 +153,7 @@ def start_global_shortcuts(env, log, running):
     wait_for("kglobalacceld on the session bus", registered)
 
 
-def start_compositor(kind, env, log, running, size=(1280, 1024), xwayland=False):
+def start_compositor(kind, env, log, running, size=(1280, 1024), xwayland=False, fake_input=False):
     """Starts a Wayland compositor nested in the X server of env and waits
     for its socket. Returns the environment for its clients: Qt on the
     wayland platform, no X display, a private runtime folder.
@@ -161,13 +161,19 @@ def start_compositor(kind, env, log, running, size=(1280, 1024), xwayland=False)
     With `xwayland` (mutter only), mutter runs its Xwayland as GNOME's own
     session does, and its clients get what GNOME's menu gives a program it
     starts: the Wayland socket, the Xwayland display and its authority, the
-    session's type and desktop, and no platform for Qt."""
+    session's type and desktop, and no platform for Qt.
+
+    With `fake_input` (KWin only), KWin grants its fake-input protocol to
+    every client, as it does to the programs its desktop names: the test's
+    touch screen (harness.kwin_touch). The compositor is the test's own."""
     runtime = tempfile.mkdtemp(prefix="wixa-wayland-")
     os.chmod(runtime, 0o700)
     socket = "wixa-" + kind
     env = session_bus(dict(env, XDG_RUNTIME_DIR=runtime), running)
     running.append(Stoppable(None, also=[lambda: shutil.rmtree(runtime, ignore_errors=True)]))
     width, height = size
+    if fake_input and kind != "kwin-wayland":
+        raise Failure("only KWin offers fake touch here")
     if kind == "mutter-wayland":
         argv = ["mutter", "--nested", "--wayland", f"--wayland-display={socket}", "--sm-disable"]
         if not xwayland:
@@ -183,6 +189,8 @@ def start_compositor(kind, env, log, running, size=(1280, 1024), xwayland=False)
         copy.chmod(0o755)
         argv = [str(copy), "--x11-display", env["DISPLAY"], "--width", str(width), "--height", str(height),
                 "--socket", socket]
+        if fake_input:
+            env = dict(env, KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
     compositor = spawn(argv, env, log)
     running.append(Stoppable(compositor))
 
