@@ -312,7 +312,7 @@ def pass_game(game, desktop, number):
     if free:
         game.click_cell(*free[0], park=False)
     s.key("Return")
-    s.run("xdotool", "mousemove", *PARKED)
+    s.move(*PARKED)
     try:
         wait_for(f"Return to close the pass notice in game {number}",
                  lambda: game.alive() and not game.notice(s.grab(), desktop)[0], timeout=5)
@@ -422,7 +422,7 @@ def maximise(game, compositor, on, reached):
     if compositor == "kwin-wayland":
         x, y = game.outer[:2]
         s.run("xdotool", "mousemove", str(x + 60), str(y + 12), "click", "--repeat", "2", "--delay", "80", "1")
-        s.run("xdotool", "mousemove", *PARKED)
+        s.move(*PARKED)
         return reached()
     s.key("super+Up" if on else "super+Down")
     shown = reached()

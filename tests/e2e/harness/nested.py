@@ -6,11 +6,11 @@ reaches a Wayland client, and the compositor tells no client where its
 windows are: everything is read off screenshots of that output, and the
 pointer and keys that xdotool sends the X server reach the compositor.
 
-The pointer and keys here still come from xdotool. Sent at once through
-XTest, a press reached nested mutter's client where the pointer had been
-before the move that came with it: mutter takes the pointer's new place
-at its next frame. xdotool's own start-up gives it that time; an event
-that shows mutter has taken a move is still to be found.
+The pointer and keys here come from xdotool. Sent at once through XTest,
+a press reached nested mutter's client where the pointer had been before
+the move that came with it: mutter takes the pointer's new place at its
+next frame. A click on mutter waits for the pointer drawn at its new place
+before it presses.
 """
 
 import re
@@ -45,6 +45,7 @@ class NestedSession(Screen):
     def __init__(self, wixa, out, name, compositor, gnome_session=False, fake_input=False):
         self.wixa, self.out, self.name = wixa, Path(out), name
         self.compositor, self.gnome_session, self.fake_input = compositor, gnome_session, fake_input
+        self.pointer = None  # where the pointer was last sent, as far as known
         self.running = []
 
     def __enter__(self):
@@ -85,15 +86,30 @@ class NestedSession(Screen):
 
     def move(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y))
+        self.pointer = (x, y)
 
     def click(self, x, y, park=True):
         # The compositor draws the pointer into its output: park it in the
         # corner, off every window, so no picture shows it. A player's
         # pointer stays where it clicked, and a compositor may grant what
         # the click asks for only while it does: `park=False` leaves it.
-        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        if self.compositor == "mutter-wayland" and self.pointer != (x, y):
+            # mutter takes the pointer's new place at its next frame, and a
+            # press sent before then reaches the window where the pointer
+            # was (on a loaded machine, xdotool's own start-up is not always
+            # time enough). It draws the pointer there at that frame, or
+            # the window under it changes its shape: the press waits for it.
+            left, top = max(0, x - 4), max(0, y - 4)
+            around = (left, top, min(40, OUTPUT[0] - left), min(40, OUTPUT[1] - top))
+            before = crop(self.grab(), around)
+            self.move(x, y)
+            wait_for(f"mutter to draw the pointer at {x},{y}", lambda: crop(self.grab(), around) != before)
+            self.run("xdotool", "click", "1")
+        else:
+            self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+            self.pointer = (x, y)
         if park:
-            self.run("xdotool", "mousemove", *PARKED)
+            self.move(*PARKED)
 
     def key(self, *names):
         self.run("xdotool", "key", "--delay", "30", *names)
