@@ -43,10 +43,11 @@ from play_wayland import Game
 
 # The compositor's protocol log lines for wixa's seat: events wixa got.
 # The lines of wixa's WAYLAND_DEBUG log for events it got on its seat's
-# touch and pointer ("[ 1234.567] wl_touch@31.down(...)"; newer libwayland
-# names the queue before the object). Requests it sent show " -> ".
-TOUCH_EVENT = re.compile(r"^\[[\d. ]+\]\s+(?:\{[^}]*\}\s+)?wl_touch@\d+\.(\w+)\(")
-POINTER_EVENT = re.compile(r"^\[[\d. ]+\]\s+(?:\{[^}]*\}\s+)?wl_pointer@\d+\.(\w+)\(")
+# touch and pointer: "[ 1234.567] wl_touch@31.down(...)" in libwayland 1.21,
+# "[1234.567] {Default Queue} wl_touch#31.down(...)" in 1.23. Requests it
+# sent show " -> ".
+TOUCH_EVENT = re.compile(r"^\[[\d. ]+\]\s+(?:\{[^}]*\}\s+)?wl_touch[@#]\d+\.(\w+)\(")
+POINTER_EVENT = re.compile(r"^\[[\d. ]+\]\s+(?:\{[^}]*\}\s+)?wl_pointer[@#]\d+\.(\w+)\(")
 
 
 def cell_name(cell):

@@ -239,6 +239,15 @@ class Session(SessionBase):
     # --- acting
 
     def click_at(self, x, y):
+        # The pointer comes to rest before it presses, as a hand's does:
+        # pressed in the same breath as the move that brought it into the
+        # window, a click reached wixa under mutter 48 only one time in two,
+        # held and then dropped; once wixa and the window manager have had
+        # the move, every one does.
+        self.x.move(x, y)
+        self.x.client_round_trip(self.window)
+        if self.wm:
+            self.x.window_manager_round_trip()
         self.x.click(x, y)
         if self.wm:
             # A window manager may hold a click on a window for itself
