@@ -60,7 +60,9 @@ class TouchTest : public FormTest {
     Q_OBJECT
 
 private:
-    QPointingDevice* screen_ = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    // One touch screen for every test, deleted with them, as Qt asks.
+    std::unique_ptr<QPointingDevice> device_{QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen)};
+    QPointingDevice* screen_ = device_.get();
 
     // One finger, id 0 unless told, down, along and up on the board.
     void Down(QPoint position, int finger = 0) { QTest::touchEvent(Board(), screen_).press(finger, position); }
