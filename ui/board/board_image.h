@@ -22,8 +22,9 @@ class Game;
 // shows it at the screen's own resolution times the form's scale, one
 // device pixel for one, as sharp as the text around it, and turns every
 // input into a cell: mouse presses and moves, a finger on a touch screen,
-// keys and a screen reader's action. The main form places it, tells it the scale, paints through it
-// and listens to it; the form never sees a pixel of the board.
+// keys and a screen reader's action. The main form places it, tells it
+// the scale, paints through it and listens to it; the form never sees a
+// pixel of the board.
 //
 // A finger is a pointer that shows before it plays: while it is down it
 // hovers over the cell under it, and lifting it plays there. One finger at
