@@ -13,7 +13,8 @@ private X server, from a fresh Wine prefix:
              the outer frame at the designed place and size, a named game
              with Undo, the modal pass notice over the game and the
              result, 閉じる ending the program; then a move by keys, and
-             Alt+F4 ending it
+             Alt+F4 ending it; last, at 200 % display scaling, the window
+             at twice the designed frame and the board painted sharp
 
 The game runs with a GNOME Wayland session's variables set, as Wine
 hands them to Windows programs: the Windows program must not choose a
@@ -195,6 +196,19 @@ def play(args, prefix, installed):
         p.key("alt+F4")
         wait_for("wixa to end on alt+F4", lambda: not s.game_running())
         log("  a move by keys, and alt+F4")
+
+    # Last, as it leaves the prefix's display scaled: at 200 % the window
+    # opens at twice the designed frame, and the board is painted at the
+    # screen's resolution, not blown up from its 1x picture.
+    with WineSession(prefix, installed / "wixa.exe", args.probe, args.out, "wine-x2", scale=2) as s:
+        s.launch()
+        p = Player(s)
+        p.start()
+        p.check_sharp(s.grab())
+        p.play(*WHITE_WIPED_OUT[0])
+        p.close()
+        wait_for("wixa's windows to be gone", lambda: not s.game_running())
+        log("  at 200 %: the designed frame twice over, the board sharp, a move played")
 
 
 def main():

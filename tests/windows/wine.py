@@ -13,6 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 from harness import servers  # noqa: E402
+from harness.form import half_up  # noqa: E402
 from harness.processes import Failure, log, wait_for  # noqa: E402
 from harness.x11 import Session  # noqa: E402
 from harness.xclient import Display  # noqa: E402
@@ -71,9 +72,21 @@ class WineSession(Session):
     windows' frames, as Windows would: the geometry and title of each
     window come from Windows' own calls, through window_probe.exe."""
 
-    def __init__(self, prefix, exe, probe, out, name, env=()):
-        super().__init__(exe, out, name, screen=SCREEN)
+    def __init__(self, prefix, exe, probe, out, name, env=(), scale=1):
+        screen = SCREEN if scale == 1 else tuple(round(side * scale) for side in SCREEN)
+        super().__init__(exe, out, name, scale=scale, screen=screen)
         self.prefix, self.probe_exe, self.extra_env = prefix, probe, dict(env)
+        if scale != 1:
+            # Wine's frame at 200 % is 5 pixels a side, half a pixel of the
+            # form's each, which Qt rounds side by side: a pixel more either way.
+            self.scaled_tolerance = 2
+            # Windows' display scaling, as its settings write it: the
+            # screen's dots per inch, 96 at 100 %; and a virtual desktop
+            # as much larger.
+            prefix.run("reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                       str(round(96 * scale)), "/f")
+            prefix.run("reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", DESKTOP, "/d",
+                       f"{screen[0]}x{screen[1]}", "/f")
 
     def __enter__(self):
         self.remove_own_files()
@@ -111,6 +124,9 @@ class WineSession(Session):
         self.origin = self.geometry(self.window)
         log(f"window {self.window}: outer {self.outer_of(self.window)}, client {self.origin}")
         self.check_outer_frame()
+        # wixa takes Windows' frame in the form's pixels as Qt rounds them
+        # (half up): at 200 % Wine's 5-pixel borders are 3 of the form's.
+        self.first_frame = tuple(half_up(extent / self.scale) for extent in self.frame_extents())
         log(f"  form: {self.measure()}")
         wait_for("wixa to lay the form out for its window", self.laid_out)
 

@@ -20,6 +20,7 @@ class Session(SessionBase):
     def __init__(self, wixa, out, name, wm=None, scale=1.0, screen=None, arguments=()):
         super().__init__(wixa, Path(out), name, arguments)
         self.wm, self.scale = wm, scale
+        self.scaled_tolerance = 1  # device pixels either way, for rounding
         # A scaled window needs room: 427 x 519 at 2 is about 854 x 1038.
         self.screen = screen or ((1024, 768) if scale == 1 else (2560, 1600))
 
@@ -193,7 +194,7 @@ class Session(SessionBase):
         """The window's outer frame is the designed 427 x 519 at 192, 114, in
         device pixels on a scaled screen (a pixel either way for rounding)."""
         expected = self.expected_outer()
-        tolerance = 0 if self.scale == 1 else 1
+        tolerance = 0 if self.scale == 1 else self.scaled_tolerance
 
         def fits():
             self.origin = self.geometry(self.window)
