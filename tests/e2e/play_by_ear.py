@@ -35,7 +35,7 @@ from pathlib import Path
 from harness import servers
 from harness.games import GREEN_PASSES, WHITE_WIPED_OUT
 from harness.form import BLACK, FormView
-from harness.processes import WAIT, Failure, exit_on_signals, spawn, stop, wait_for
+from harness.processes import WAIT, Failure, LogReader, exit_on_signals, spawn, stop, wait_for
 from harness.xclient import Display
 SCREEN = (1920, 1080)
 PARKED = (SCREEN[0] - 1, SCREEN[1] - 1)
@@ -100,25 +100,6 @@ def typed(names, hold_last=False):
 
 def released(held):
     return [part for modifier in reversed(held) for part in ("keyup", modifier)]
-
-
-class LogReader:
-    """The whole lines of a log that grows, read from where the last call
-    ended: Orca's debug log grows to megabytes, and is read every poll."""
-    def __init__(self, path):
-        self.path, self.offset, self.whole, self.rest = path, 0, [], b""
-
-    def lines(self):
-        try:
-            with open(self.path, "rb") as log:
-                log.seek(self.offset)
-                new = log.read()
-        except FileNotFoundError:
-            return self.whole
-        self.offset += len(new)
-        *complete, self.rest = (self.rest + new).split(b"\n")
-        self.whole += [line.decode(errors="replace") for line in complete]
-        return self.whole
 
 
 class Orca:

@@ -37,7 +37,7 @@ from harness.kwin_touch import TouchScreen
 from harness.model import flips, legal_moves
 from harness.nested import PARKED, NestedSession, settled
 from harness.player import ok_button
-from harness.processes import WAIT, Failure, exit_on_signals, expect_exit, log, wait_for
+from harness.processes import WAIT, Failure, LogReader, exit_on_signals, expect_exit, log, wait_for
 from harness.screenshots import Shot
 from play_wayland import Game
 
@@ -58,16 +58,13 @@ class WaylandLog:
     """wixa's WAYLAND_DEBUG log, read from a mark on."""
 
     def __init__(self, path):
-        self.path = path
+        self.reader = LogReader(path)
 
     def mark(self):
-        return len(self.lines())
-
-    def lines(self):
-        return self.path.read_text(errors="replace").splitlines()
+        return len(self.reader.lines())
 
     def events(self, pattern, since):
-        return [match.group(1) for line in self.lines()[since:] if (match := pattern.search(line))]
+        return [match.group(1) for line in self.reader.lines()[since:] if (match := pattern.search(line))]
 
 
 class TouchGame:

@@ -15,7 +15,7 @@ from .wayland_wire import Connection, fixed, string
 
 # Opcodes of the requests used, in the order the protocol lists them.
 AUTHENTICATE = 0
-TOUCH_DOWN, TOUCH_MOTION, TOUCH_UP, TOUCH_CANCEL, TOUCH_FRAME = 4, 5, 6, 7, 8
+TOUCH_DOWN, TOUCH_MOTION, TOUCH_UP, TOUCH_FRAME = 4, 5, 6, 8
 FAKE_INPUT = "org_kde_kwin_fake_input"
 
 
@@ -42,10 +42,6 @@ class TouchScreen:
 
     def up(self, finger=0):
         self._frame(TOUCH_UP, struct.pack("<I", finger))
-
-    def tap(self, x, y, finger=0):
-        self.down(x, y, finger)
-        self.up(finger)
 
     def close(self):
         self.wire.close()

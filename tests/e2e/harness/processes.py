@@ -131,3 +131,23 @@ def threads(process):
             continue
         seen.append(f"{name} {state} in {waits}")
     return "; ".join(seen) or "none left"
+
+
+class LogReader:
+    """The whole lines of a log that grows, read from where the last call
+    ended: a debug log (Orca's, a Wayland client's) grows to megabytes, and
+    is read every poll."""
+    def __init__(self, path):
+        self.path, self.offset, self.whole, self.rest = path, 0, [], b""
+
+    def lines(self):
+        try:
+            with open(self.path, "rb") as log:
+                log.seek(self.offset)
+                new = log.read()
+        except FileNotFoundError:
+            return self.whole
+        self.offset += len(new)
+        *complete, self.rest = (self.rest + new).split(b"\n")
+        self.whole += [line.decode(errors="replace") for line in complete]
+        return self.whole
