@@ -254,7 +254,13 @@ class Session(SessionBase):
             # A window manager may hold a click on a window for itself
             # (to focus the window) and pass it on later, while keys go
             # straight through: a key typed after the click would overtake
-            # it. The click is done once the manager has passed it on.
+            # it. The click has reached wixa once the server has let go of
+            # the button, which it does only after the press was passed on:
+            # mutter answers round trips on one connection and passes
+            # clicks on through another, and had answered before the click
+            # went on. The manager's round trip then sees its own work on
+            # the click (the focus) done.
+            wait_for("the window manager to pass the click on", self.x.button_released)
             self.x.window_manager_round_trip()
 
     def move_to(self, x, y):

@@ -55,6 +55,8 @@ _x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctyp
                             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
                             ctypes.POINTER(ctypes.c_uint)]
 _x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+_x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.POINTER(ctypes.c_ulong)] * 2 + \
+    [ctypes.POINTER(ctypes.c_int)] * 4 + [ctypes.POINTER(ctypes.c_uint)]
 _x11.XStringToKeysym.restype = ctypes.c_ulong
 _x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
 _x11.XKeysymToKeycode.restype = ctypes.c_ubyte
@@ -98,6 +100,7 @@ _STRUCTURE_NOTIFY_MASK = 1 << 17
 _SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 _SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
 _CURRENT_TIME = 0
+_BUTTON1_MASK = 1 << 8
 # The modifiers as xdotool names them in "ctrl+a".
 _MODIFIERS = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L", "super": "Super_L"}
 
@@ -331,6 +334,19 @@ class Display:
         display = self.connection()
         _xtst.XTestFakeButtonEvent(display, 1, pressed, _CURRENT_TIME)
         _x11.XSync(display, False)
+
+    def button_released(self):
+        """Whether the server has let go of the first button. A window
+        manager that holds a press for itself (a synchronous grab, to focus
+        the window on a click) freezes the pointer until it passes the press
+        on: the release waits behind it, and the button stays down."""
+        display = self.connection()
+        window, child = ctypes.c_ulong(), ctypes.c_ulong()
+        places = [ctypes.c_int() for _ in range(4)]
+        mask = ctypes.c_uint()
+        _x11.XQueryPointer(display, _x11.XDefaultRootWindow(display), ctypes.byref(window), ctypes.byref(child),
+                           *(ctypes.byref(place) for place in places), ctypes.byref(mask))
+        return not mask.value & _BUTTON1_MASK
 
     def keys(self, *names):
         """Types keys named as xdotool names them ("Return", "ctrl+a"):
