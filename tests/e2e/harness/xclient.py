@@ -229,7 +229,15 @@ class Display:
                 if viewable and self._cardinals(child, pid_atom) == [pid]:
                     found.append(str(child))
                 walk(child)
-        walk(_x11.XDefaultRootWindow(display))
+        # The tree read with no other client served in between: a window
+        # manager putting the window in its frame meanwhile would show it
+        # twice, under the root and under the frame.
+        _x11.XGrabServer(display)
+        try:
+            walk(_x11.XDefaultRootWindow(display))
+        finally:
+            _x11.XUngrabServer(display)
+            _x11.XFlush(display)
         return found
 
     def name_of(self, window):
