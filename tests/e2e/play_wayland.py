@@ -315,7 +315,7 @@ def pass_game(game, desktop, number):
     s.move(*PARKED)
     try:
         wait_for(f"Return to close the pass notice in game {number}",
-                 lambda: game.alive() and not game.notice(s.grab(), desktop)[0], timeout=5)
+                 lambda: game.alive() and not game.notice(s.grab(), desktop)[0])
     except Failure:
         shot = s.grab()
         path = s.keep(shot, "notice-stays")
@@ -338,9 +338,9 @@ def keyboard_game(game):
     game.model.start()
     game.expect_board("Ctrl+N")
     try:
-        wait_for("the keyboard cursor on a1", lambda: cursor_on(0, 0), timeout=5)
+        wait_for("the keyboard cursor on a1", lambda: cursor_on(0, 0))
         s.key(*["Right"] * 5, *["Down"] * 3)
-        wait_for("the keyboard cursor on f4", lambda: cursor_on(5, 3), timeout=5)
+        wait_for("the keyboard cursor on f4", lambda: cursor_on(5, 3))
     except Failure as failure:
         raise Failure(f"{failure} ({s.keep(s.grab(), 'no-cursor')})")
     s.key("Return")
@@ -401,16 +401,16 @@ def expect_hover_follows(game):
     s = game.s
     before = turn_field(game)
     s.move(*game.cell_point(5, 3))
-    wait_for("the hover text for f4", lambda: turn_field(game) != before, timeout=5)
+    wait_for("the hover text for f4", lambda: turn_field(game) != before)
     f4 = turn_field(game)
     s.move(*game.cell_point(0, 0))
-    wait_for("the hover text for a1", lambda: turn_field(game) != f4, timeout=5)
+    wait_for("the hover text for a1", lambda: turn_field(game) != f4)
     nothing = turn_field(game)
     s.move(*game.cell_point(7, 7))
     s.move(*game.cell_point(5, 3))
-    wait_for("the hover text for f4 again", lambda: turn_field(game) == f4, timeout=5)
+    wait_for("the hover text for f4 again", lambda: turn_field(game) == f4)
     s.move(*game.cell_point(7, 7))
-    wait_for("the hover text for h8, as for a1", lambda: turn_field(game) == nothing, timeout=5)
+    wait_for("the hover text for h8, as for a1", lambda: turn_field(game) == nothing)
     s.move(*PARKED)  # off the board: the compositor draws the pointer into its output
 
 
@@ -478,7 +478,7 @@ def maximised_game(game, compositor, desktop):
     on_line = turn_field(game)
     s.move(*game.cell_point(2, 4))
     try:
-        wait_for("the hover text for c5 after the click", lambda: turn_field(game) != on_line, timeout=5)
+        wait_for("the hover text for c5 after the click", lambda: turn_field(game) != on_line)
     except Failure as failure:
         raise Failure(f"{failure} ({s.keep(s.grab(), 'no-hover')})")
     # The board as it is now, once the pointer mutter draws has left it.
