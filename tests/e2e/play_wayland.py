@@ -70,6 +70,7 @@ class Game:
         self.s = session
         self.env = session.client_env
         self.centre_over_window = False  # see notice_placement
+        self.placed_over_game = False  # whether the notice must rest over the game: see pass_game
         self.process = session.launch()
         self.model = Model()
 
@@ -302,6 +303,26 @@ def pass_game(game, desktop, number):
     if number == 1:
         s.keep(shot, "pass-notice")
     placed = notice_placement(game, where, beside)
+    if placed and game.placed_over_game:
+        # The pointer parked after the click that called the notice shows
+        # in its new place at the compositor's next frame. A loaded machine
+        # can hold that frame back past the three pictures that showed the
+        # notice still; until then the pointer, over the board beside the
+        # notice, reads as part of it. Where the notice belongs over the
+        # game, it is read until it shows there, or fails where it stays.
+        def over_the_game():
+            game.alive()
+            shot = s.grab()
+            found = game.notice(shot, desktop)
+            return found[0] and notice_placement(game, *found) is None and (shot, found)
+        try:
+            first = where
+            shot, (where, beside) = wait_for(f"the pass notice in game {number} over the game", over_the_game)
+            log(f"  game {number}: the notice first read at {first} shows at {where}")
+            placed = None
+        except Failure:
+            s.keep(shot, f"misplaced-notice-{number}")
+            game.placed_over_game = False  # the run fails already: the later games wait no more
     # A click on a cell green could have played, on the game window beside
     # the notice: blocked, it plays nothing, and the game window it
     # activated hands the keys back to the notice.
@@ -544,6 +565,7 @@ def run(wixa, out, compositor, games, qt_version, maximised=False, gnome_session
             check_window(game, compositor)
             check_decoration(game, compositor, qt_version)
         misplaced = set()
+        game.placed_over_game = gnome_session or client_can_place(compositor, qt_version)[0]
         if maximised:
             maximised_game(game, compositor, desktop)
             games = 0
