@@ -315,8 +315,8 @@ def pass_game(game, desktop, number):
             shot = s.grab()
             found = game.notice(shot, desktop)
             return found[0] and notice_placement(game, *found) is None and (shot, found)
+        first = where
         try:
-            first = where
             shot, (where, beside) = wait_for(f"the pass notice in game {number} over the game", over_the_game)
             log(f"  game {number}: the notice first read at {first} shows at {where}")
             placed = None

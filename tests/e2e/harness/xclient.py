@@ -7,6 +7,7 @@ each cost more processor time than the games it served, and its start-up
 was the only pause between one input and the next. A round trip says when
 the other side has handled what was sent before it."""
 
+import contextlib
 import ctypes
 
 from .processes import Failure, wait_for
@@ -112,6 +113,17 @@ _keep_handler = _ERROR_HANDLER(lambda display, event: _errors.append(event) or 0
 _x11.XSetErrorHandler(_keep_handler)
 
 
+@contextlib.contextmanager
+def _server_grabbed(display):
+    """The server serves no other client while in this block."""
+    _x11.XGrabServer(display)
+    try:
+        yield
+    finally:
+        _x11.XUngrabServer(display)
+        _x11.XFlush(display)
+
+
 class Display:
     """A connection to one X display, opened at the first use."""
 
@@ -178,13 +190,9 @@ class Display:
                 # meanwhile would make the request ask for more than the
                 # window holds.
                 del _errors[:]
-                _x11.XGrabServer(display)
-                try:
+                with _server_grabbed(display):
                     width, height = self._geometry(drawable)[2:]
                     image = _x11.XGetImage(display, drawable, 0, 0, width, height, _ALL_PLANES, _Z_PIXMAP)
-                finally:
-                    _x11.XUngrabServer(display)
-                    _x11.XFlush(display)
                 if image and not _errors:
                     return image
                 if image:
@@ -232,12 +240,8 @@ class Display:
         # The tree read with no other client served in between: a window
         # manager putting the window in its frame meanwhile would show it
         # twice, under the root and under the frame.
-        _x11.XGrabServer(display)
-        try:
+        with _server_grabbed(display):
             walk(_x11.XDefaultRootWindow(display))
-        finally:
-            _x11.XUngrabServer(display)
-            _x11.XFlush(display)
         return found
 
     def name_of(self, window):
