@@ -48,6 +48,9 @@ std::uint64_t Perft(const Game& game, int depth)
                 continue;
             Game child = game;
             child.PlayAt(column, row);
+            // A pass is seen and answered at once.
+            if (child.AwaitingPass())
+                child.PassConfirmed();
             leaves += AfterMove(child, turn, depth - 1);
             moved = true;
         }

@@ -14,7 +14,8 @@ std::uint64_t PerftFromStart(int depth);
 // The same count below a position the game flow has reached.
 std::uint64_t Perft(const Game& game, int depth);
 
-// A view that shows nothing, for driving the game flow without a window.
+// A view that shows nothing, for driving the game flow without a window:
+// whoever drives the game answers a pass notice itself.
 class SilentView final : public BoardView {
 public:
     void PaintBoard() override {}

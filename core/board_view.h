@@ -19,7 +19,9 @@ public:
     virtual void ClearScore() = 0;
     virtual void ClearTurnText() = 0;
     virtual void EnableUndo(bool enabled) = 0;
-    // Modal: returns once the player has confirmed the pass.
+    // The side to move must pass: shows the notice and returns at once. The
+    // move it ends goes on only when the player's answer reaches
+    // Game::PassConfirmed, which makes the rest of the move's calls.
     virtual void NotifyPass() = 0;
 };
 

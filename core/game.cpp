@@ -28,6 +28,8 @@ bool Game::CheckMoves()
 
 void Game::StartGame()
 {
+    if (state_.PassPending)
+        return;
     view_->PaintBoard();
     state_.Board = {};
     PlaceDisc(Green, 3, 3);
@@ -43,6 +45,8 @@ void Game::StartGame()
 
 void Game::PlayAt(int column, int row)
 {
+    if (state_.PassPending)
+        return;
     const int side = state_.Turn;
     int total = 0;
     for (int d = FirstDirection; d <= LastDirection; ++d) {
@@ -75,7 +79,16 @@ void Game::PlayAt(int column, int row)
     if (CheckMoves())
         return;
 
+    // The rest of the move waits for the player to see the pass.
+    state_.PassPending = true;
     view_->NotifyPass();
+}
+
+void Game::PassConfirmed()
+{
+    if (!state_.PassPending)
+        return;
+    state_.PassPending = false;
     state_.Turn = -state_.Turn;
     // The snapshot must name the side that really moves next: were it left
     // on the side that passed, an undo after the next move would restore a
@@ -93,6 +106,8 @@ bool Game::CanMove(int side) const
 
 void Game::UndoMove()
 {
+    if (state_.PassPending)
+        return;
     state_.Board = state_.UndoBoard;
     state_.Turn = state_.UndoTurn;
     view_->EnableUndo(false);

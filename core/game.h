@@ -13,12 +13,19 @@ struct GameState {
     int SavedTurn = 0;
     BoardCells UndoBoard{};  // one move earlier: what Undo restores
     int UndoTurn = 0;
+    bool PassPending = false;  // the pass was notified and not yet confirmed
 };
 
 // Runs a game: sets up the start position, plays moves, hands the turn over,
 // detects passes and the end of the game, and takes the latest move back.
 // The window owns one for the whole run of the program and calls it with
 // board cells; the game reports what must become visible through `view`.
+// A move that leaves the next side without a move ends with the view's
+// NotifyPass, and the game waits for PassConfirmed: the rest of the move
+// follows the player's answer, and no window has to block inside the move
+// until it comes (a browser cannot). While it waits, the turn still names
+// the side that passes, and a start, a move or an undo changes and shows
+// nothing.
 // A Game is a plain value: copies play on independently (the perft tool
 // relies on that), sharing the view.
 class Game {
@@ -31,8 +38,16 @@ public:
     void PlayAt(int column, int row);
     void UndoMove();
 
-    // The move scan of the latest PlayAt that moved: the legal moves of the
-    // side now to move, or none once the game is over. Tree searches read it
+    // Whether the game waits for the answer to the pass it notified.
+    bool AwaitingPass() const { return state_.PassPending; }
+    // The player has seen the pass: the turn goes back to the side that
+    // moved, or, where neither side can move, the final result shows. Does
+    // nothing unless the game waits for it.
+    void PassConfirmed();
+
+    // The move scan of the latest PlayAt that moved, or of the
+    // PassConfirmed that finished it: the legal moves of the side now to
+    // move, or none once the game is over (or while it waits). Tree searches read it
     // instead of scanning the board a second time.
     const MoveScan& LastMoveScan() const { return lastScan_; }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -79,6 +81,13 @@ protected:
     }
 
     static Position Shown(const Game& game) { return {game.Board(), game.Turn()}; }
+    // A move as the window plays it: a pass it notifies is answered at once.
+    static void PlayAndAnswer(Game& game, int column, int row)
+    {
+        game.PlayAt(column, row);
+        if (game.AwaitingPass())
+            game.PassConfirmed();
+    }
     // What Undo would bring back now, tried on a copy (a Game is a plain
     // value), whose calls are dropped with any not yet looked at.
     Position Undone(const Game& game)
@@ -97,7 +106,7 @@ protected:
         for (int column = 0; column < BoardSize && !moved; ++column) {
             for (int row = 0; row < BoardSize && !moved; ++row) {
                 if (TotalFlips(copy.Board(), copy.Turn(), column, row) > 0) {
-                    copy.PlayAt(column, row);
+                    PlayAndAnswer(copy, column, row);
                     moved = true;
                 }
             }
@@ -190,12 +199,18 @@ TEST_F(GameTest, DiscsTurnNearestFirstInDirectionOrder)
                             "PaintDisc(G,0,0)", "ShowCounts(9,2)"}));
 }
 
-TEST_F(GameTest, APassIsNotifiedAfterTheCountsAndTheMoverGoesAgain)
+TEST_F(GameTest, APassIsNotifiedAfterTheCountsAndTheMoverGoesAgainOnceItIsAnswered)
 {
     Game game(view, StateAt(PassPosition, Green));
+    EXPECT_FALSE(game.AwaitingPass());
     game.PlayAt(1, 0);
     EXPECT_EQ(Take(), (Calls{"PaintDisc(G,2,0)", "PaintDisc(G,1,0)", "ShowCounts(4,1)", "EnableUndo(true)",
-                             "NotifyPass", "PaintMarker(G,7,5)"}));
+                             "NotifyPass"}));
+    EXPECT_TRUE(game.AwaitingPass());
+    EXPECT_EQ(game.Turn(), White);  // the side that passes, until the answer
+    game.PassConfirmed();
+    EXPECT_EQ(Take(), (Calls{"PaintMarker(G,7,5)"}));
+    EXPECT_FALSE(game.AwaitingPass());
     EXPECT_EQ(game.Turn(), Green);
     EXPECT_EQ(UndoneAfterTheNextMove(game), Shown(game));  // kept with green to move again
 }
@@ -203,11 +218,13 @@ TEST_F(GameTest, APassIsNotifiedAfterTheCountsAndTheMoverGoesAgain)
 TEST_F(GameTest, WipingOutASideShowsTheWinAtOnceAndAgainAtTheEnd)
 {
     Game game(view, StateAt(PassPosition, Green));
-    game.PlayAt(1, 0);
+    PlayAndAnswer(game, 1, 0);
     Take();
     game.PlayAt(7, 5);
     EXPECT_EQ(Take(), (Calls{"PaintDisc(G,7,6)", "PaintDisc(G,7,5)", "ShowCounts(6,0)", "ShowOutcome(GreenWins)",
-                             "EnableUndo(true)", "NotifyPass", "ShowCounts(6,0)", "ShowOutcome(GreenWins)"}));
+                             "EnableUndo(true)", "NotifyPass"}));
+    game.PassConfirmed();
+    EXPECT_EQ(Take(), (Calls{"ShowCounts(6,0)", "ShowOutcome(GreenWins)"}));
     game.PlayAt(0, 0);
     game.PlayAt(6, 6);
     EXPECT_EQ(Take(), Calls{});
@@ -218,13 +235,128 @@ TEST_F(GameTest, WhenNeitherSideCanMoveTheResultIsFinal)
     Game game(view, StateAt(DeadlockPosition, Green));
     game.PlayAt(1, 0);
     EXPECT_EQ(Take(), (Calls{"PaintDisc(G,2,0)", "PaintDisc(G,1,0)", "ShowCounts(3,1)", "EnableUndo(true)",
-                             "NotifyPass", "ShowCounts(3,1)", "ShowOutcome(GreenWins)"}));
+                             "NotifyPass"}));
+    game.PassConfirmed();
+    EXPECT_EQ(Take(), (Calls{"ShowCounts(3,1)", "ShowOutcome(GreenWins)"}));
+    EXPECT_FALSE(game.AwaitingPass());
     const BoardCells final = game.Board();
     for (int column = 0; column < BoardSize; ++column)
         for (int row = 0; row < BoardSize; ++row)
             game.PlayAt(column, row);
     EXPECT_EQ(Take(), Calls{});
     EXPECT_EQ(game.Board(), final);
+}
+
+// While the game waits for the pass's answer, what the player tries
+// behind the notice changes and shows nothing, and the answer then shows
+// what it would have shown anyway.
+struct WaitCase {
+    const char* name;
+    BoardCells board;
+    std::vector<CellPos> moves;  // from `board`, green first; the last one makes a side pass
+    const char* input;
+    std::function<void(Game&)> tried;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out)
+{
+    *out << c.name << ", " << c.input;
+}
+
+std::vector<WaitCase> WaitCases()
+{
+    struct Wait {
+        const char* name;
+        BoardCells board;
+        std::vector<CellPos> moves;
+    };
+    const Wait waits[] = {
+        {"white passes", PassPosition, {{1, 0}}},
+        {"neither side can move", DeadlockPosition, {{1, 0}}},
+        {"white is wiped out", PassPosition, {{1, 0}, {7, 5}}},
+    };
+    struct Input {
+        const char* name;
+        std::function<void(Game&)> tried;
+    };
+    const Input inputs[] = {
+        {"Start", [](Game& game) { game.StartGame(); }},
+        {"Undo", [](Game& game) { game.UndoMove(); }},
+        // Green's one move once white has passed: not before the answer.
+        {"a move for the side that moves next", [](Game& game) { game.PlayAt(7, 5); }},
+        {"every cell", [](Game& game) {
+             for (int column = 0; column < BoardSize; ++column)
+                 for (int row = 0; row < BoardSize; ++row)
+                     game.PlayAt(column, row);
+         }},
+        {"Start, a move and Undo", [](Game& game) {
+             game.StartGame();
+             game.PlayAt(5, 3);
+             game.UndoMove();
+         }},
+    };
+    std::vector<WaitCase> cases;
+    for (const Wait& wait : waits)
+        for (const Input& input : inputs)
+            cases.push_back({wait.name, wait.board, wait.moves, input.name, input.tried});
+    return cases;
+}
+
+class WaitingGameTest : public GameTest, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(WaitingGameTest, InputBehindTheNoticeChangesNothingAndTheAnswerShowsTheRest)
+{
+    const WaitCase& c = GetParam();
+    Game game(view, StateAt(c.board, Green));
+    for (std::size_t i = 0; i + 1 < c.moves.size(); ++i)
+        PlayAndAnswer(game, c.moves[i].column, c.moves[i].row);
+    game.PlayAt(c.moves.back().column, c.moves.back().row);
+    ASSERT_EQ(Take().back(), "NotifyPass");
+    ASSERT_TRUE(game.AwaitingPass());
+
+    // The same game, answered with nothing tried behind the notice.
+    Game untouched = game;
+    untouched.PassConfirmed();
+    const Calls answer = Take();
+    const Position answered = Shown(untouched);
+    const Position undone = Undone(untouched);
+
+    const Position waiting = Shown(game);
+    c.tried(game);
+    EXPECT_EQ(Take(), Calls{});
+    EXPECT_EQ(Shown(game), waiting);
+    EXPECT_TRUE(game.AwaitingPass());
+
+    game.PassConfirmed();
+    EXPECT_EQ(Take(), answer);
+    EXPECT_EQ(Shown(game), answered);
+    EXPECT_EQ(Undone(game), undone);
+    EXPECT_FALSE(game.AwaitingPass());
+    // The answer counts once: a second one shows nothing.
+    game.PassConfirmed();
+    EXPECT_EQ(Take(), Calls{});
+    EXPECT_EQ(Shown(game), answered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, WaitingGameTest, testing::ValuesIn(WaitCases()), [](const auto& info) {
+    std::string name = std::string(info.param.name) + "_" + info.param.input;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
+
+TEST_F(GameTest, AnAnswerWithNoPassToAnswerShowsNothing)
+{
+    Game game(view);
+    game.PassConfirmed();
+    game.StartGame();
+    game.PlayAt(5, 3);
+    Take();
+    const Position before = Shown(game);
+    game.PassConfirmed();
+    EXPECT_EQ(Take(), Calls{});
+    EXPECT_EQ(Shown(game), before);
 }
 
 // Whether play goes on, asked of the game at each kind of position.
@@ -234,13 +366,13 @@ TEST_F(GameTest, PlayGoesOnWhileEitherSideCanMove)
     EXPECT_TRUE(Game(view, StateAt(StartPosition, Green)).PlayGoesOn());
 
     Game pass(view, StateAt(PassPosition, Green));
-    pass.PlayAt(1, 0);  // white passes, green moves again
+    PlayAndAnswer(pass, 1, 0);  // white passes, green moves again
     EXPECT_FALSE(pass.CanMove(White));
     EXPECT_TRUE(pass.CanMove(Green));
     EXPECT_TRUE(pass.PlayGoesOn());
 
     Game deadlock(view, StateAt(DeadlockPosition, Green));
-    deadlock.PlayAt(1, 0);
+    PlayAndAnswer(deadlock, 1, 0);
     EXPECT_FALSE(deadlock.CanMove(Green));
     EXPECT_FALSE(deadlock.CanMove(White));
     EXPECT_FALSE(deadlock.PlayGoesOn());
@@ -317,9 +449,9 @@ TEST_F(GameTest, OnlyTheLatestMoveCanBeTakenBack)
 TEST_F(GameTest, UndoAfterAPassAndAMoveLetsTheGameGoOn)
 {
     Game game(view, StateAt(PassPosition, Green));
-    game.PlayAt(1, 0);  // white must pass
+    PlayAndAnswer(game, 1, 0);  // white must pass
     const BoardCells passPosition = game.Board();
-    game.PlayAt(7, 5);  // green moves again
+    PlayAndAnswer(game, 7, 5);  // green moves again, and wipes white out
     Take();
 
     game.UndoMove();
@@ -336,8 +468,8 @@ TEST_F(GameTest, UndoAfterAPassAndAMoveLetsTheGameGoOn)
 // shows, and where Undo goes at the end.
 class NamedGameTest : public GameTest {
 protected:
-    // Plays the moves from Start; keeps the board after each and the calls
-    // of the last one.
+    // Plays the moves from Start, answering each pass; keeps the board after
+    // each, and the calls of the last one and of the answer to its pass.
     template <typename Moves>
     void PlayGame(const Moves& moves)
     {
@@ -346,22 +478,28 @@ protected:
         for (const CellPos cell : moves) {
             Take();
             game.PlayAt(cell.column, cell.row);
+            last = Take();
+            answer.clear();
+            if (game.AwaitingPass()) {
+                game.PassConfirmed();
+                answer = Take();
+            }
             ASSERT_NE(game.Board(), boards.back()) << "no move at " << cell.column << "," << cell.row;
             boards.push_back(game.Board());
         }
-        last = Take();
     }
 
     Game game{view};
     std::vector<BoardCells> boards;  // the start, then after each move
     Calls last;
+    Calls answer;
 };
 
 TEST_F(NamedGameTest, NeitherSideCanMoveWithDiscsOfBothLeft)
 {
     PlayGame(test::games::NeitherCanMove);
-    EXPECT_EQ(std::vector<std::string>(last.end() - 3, last.end()),
-              (Calls{"NotifyPass", "ShowCounts(15,44)", "ShowOutcome(WhiteWins)"}));
+    EXPECT_EQ(last.back(), "NotifyPass");
+    EXPECT_EQ(answer, (Calls{"ShowCounts(15,44)", "ShowOutcome(WhiteWins)"}));
     EXPECT_FALSE(game.PlayGoesOn());
     for (int column = 0; column < BoardSize; ++column)
         for (int row = 0; row < BoardSize; ++row)
@@ -390,7 +528,8 @@ TEST_F(NamedGameTest, TheBoardFillingMoveEndsTheGameAndUndoGoesBackTwo)
 TEST_F(NamedGameTest, UndoOfTheMoveThatForcedAPass)
 {
     PlayGame(test::games::GreenPasses);
-    ASSERT_NE(std::find(last.begin(), last.end(), "NotifyPass"), last.end());
+    ASSERT_EQ(last.back(), "NotifyPass");
+    EXPECT_EQ(answer, Calls{});  // white moves again, with several moves
     game.UndoMove();
     EXPECT_EQ(game.Board(), boards[boards.size() - 2]);
     EXPECT_EQ(game.Turn(), White);  // a6 was white's

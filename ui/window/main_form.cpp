@@ -318,6 +318,7 @@ void TForm1::NotifyPass()
     // The notice's text names no side: the narration does, first.
     narration_.PassComing();
     ShowPassNotice(this);
+    game_.PassConfirmed();
 }
 
 }  // namespace wixa

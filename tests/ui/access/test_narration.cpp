@@ -96,9 +96,13 @@ TEST_P(NarrationTest, TellsWhatThePressDid)
     QStringList told;
     Narration narration(game, [&](const QString& text) { told << text; });
     view.narration = &narration;
+    // As the form plays a press: a move that makes a side pass is done once
+    // the notice is answered.
     const auto press = [&](CellPos cell) {
         narration.Pressed(cell);
         game.PlayAt(cell.column, cell.row);
+        if (game.AwaitingPass())
+            game.PassConfirmed();
         narration.PressDone();
     };
     for (const CellPos cell : c.before)
