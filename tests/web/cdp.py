@@ -208,6 +208,10 @@ class Page:
             self.events.append((method, params))
             self.changed.notify_all()
 
+    def close(self):
+        self.browser.sessions.pop(self.session_id, None)
+        self.browser.call("Target.closeTarget", targetId=self.target)
+
     def enable(self):
         for domain in ("Page", "Runtime", "Log", "Network"):
             self.call(f"{domain}.enable")
@@ -350,15 +354,10 @@ class Page:
     def screenshot(self, clip=None):
         """The viewport as the browser drew it, in device pixels, as a
         harness Shot (raw(x, y) -> (r, g, b))."""
-        from PIL import Image
         params = {"format": "png", "fromSurface": True}
         if clip:
             params["clip"] = dict(zip(("x", "y", "width", "height"), clip), scale=1)
-        data = base64.b64decode(self.call("Page.captureScreenshot", **params)["data"])
-        image = Image.open(io.BytesIO(data)).convert("RGB")
-        shot = Shot(image.width, image.height, image.tobytes())
-        shot.png = data
-        return shot
+        return decode_png(self.call("Page.captureScreenshot", **params)["data"])
 
     def ax_tree(self):
         """Every node of the page's accessibility tree (shadow roots included)."""
@@ -377,6 +376,17 @@ class Page:
         are the page's own)."""
         return [url for url in self.requests
                 if not (url.startswith(origin + "/") or url == origin or re.match(r"(data|blob|about):", url))]
+
+
+def decode_png(data):
+    """A screenshot or screencast frame, base64 PNG as the protocol sends
+    it, as a harness Shot."""
+    from PIL import Image
+    png = base64.b64decode(data)
+    image = Image.open(io.BytesIO(png)).convert("RGB")
+    shot = Shot(image.width, image.height, image.tobytes())
+    shot.png = png
+    return shot
 
 
 KEYS = {
