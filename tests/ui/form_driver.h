@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -239,9 +240,11 @@ struct SeenBox {
     QFont font;
 };
 
-// Answers every modal message box with OK as soon as its event loop runs,
-// and keeps what each one showed. With `whileOpen`, that runs first, inside
-// the box's loop, as a person (or a screen reader) would act behind it.
+// Answers every modal message box with OK once the event loop runs with the
+// box open, and keeps what each one showed. With `whileOpen`, that runs
+// first, with the box open, as a person (or a screen reader) would act
+// behind it. A box runs no loop of its own: after an input that may open
+// one, a test lets the loop run until it is answered (NoBoxLeftOpen).
 class BoxAnswerer : public QObject {
 public:
     explicit BoxAnswerer(std::function<void()> whileOpen = {}) : whileOpen_(std::move(whileOpen))
@@ -274,5 +277,13 @@ private:
     std::function<void()> whileOpen_;
     QTimer timer_;
 };
+
+// Lets the event loop run until no modal box is open, as a player answers a
+// notice before the next move; false if one stays open. Returns at once
+// where none is.
+[[nodiscard]] inline bool NoBoxLeftOpen()
+{
+    return QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; });
+}
 
 }  // namespace wixa::test

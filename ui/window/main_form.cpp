@@ -19,6 +19,7 @@
 #include "window/window_placement.h"
 
 #include <type_traits>
+#include <utility>
 
 namespace wixa {
 
@@ -63,8 +64,8 @@ QPushButton* MakeButton(QWidget* form, FormLayout* layout, const char* name, con
 
 // Every way into the game (buttons by mouse, keys or a screen reader's
 // action, shortcuts, board presses) passes here. While a modal box such as
-// the pass notice runs its own loop, the game is in the middle of a move:
-// nothing may reach it until the box is closed.
+// the pass notice is open, the game is in the middle of a move: nothing may
+// reach it until the box is answered.
 template <typename Handler>
 auto Guarded(Handler handler)
 {
@@ -228,18 +229,32 @@ void TForm1::Image1TouchUp(std::optional<CellPos> cell)
 {
     if (!cell)
         return;
-    PlayCell(*cell);
     // A mouse's next small move brings the turn field up to date after a
     // move; a lifted finger makes none, and the field would go on naming
-    // the side that has just moved.
-    ShowTurnText(*cell);
+    // the side that has just moved (or, until the pass is answered, the
+    // side that passes).
+    PlayCell(*cell, [this, cell = *cell] { ShowTurnText(cell); });
 }
 
-void TForm1::PlayCell(CellPos cell)
+void TForm1::PlayCell(CellPos cell, std::function<void()> then)
 {
     narration_.Pressed(cell);
     game_.PlayAt(cell.column, cell.row);
-    narration_.PressDone();
+    pressDone_ = [this, then = std::move(then)] {
+        narration_.PressDone();
+        if (then)
+            then();
+    };
+    // A move that makes a side pass is over once the notice is answered.
+    if (!game_.AwaitingPass())
+        std::exchange(pressDone_, nullptr)();
+}
+
+void TForm1::PassAnswered()
+{
+    game_.PassConfirmed();
+    if (pressDone_)
+        std::exchange(pressDone_, nullptr)();
 }
 
 void TForm1::Image1MouseMove(std::optional<CellPos> cell)
@@ -317,8 +332,7 @@ void TForm1::NotifyPass()
 {
     // The notice's text names no side: the narration does, first.
     narration_.PassComing();
-    ShowPassNotice(this);
-    game_.PassConfirmed();
+    OpenPassNotice(this, [this] { PassAnswered(); });
 }
 
 }  // namespace wixa

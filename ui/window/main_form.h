@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include "access/narration.h"
@@ -52,7 +53,8 @@ private:
     void Image1MouseDown(std::optional<CellPos> cell);
     void Image1MouseMove(std::optional<CellPos> cell);
     void Image1TouchUp(std::optional<CellPos> cell);
-    void PlayCell(CellPos cell);
+    void PlayCell(CellPos cell, std::function<void()> then = {});
+    void PassAnswered();
     void ShowTurnText(CellPos cell);
 
     BoardImage* Image1;
@@ -74,6 +76,8 @@ private:
 
     Game game_;
     Narration narration_;
+    // The end of the press being played, kept while its pass notice is open.
+    std::function<void()> pressDone_;
     bool iconRequested_ = false;
 };
 

@@ -29,35 +29,40 @@ void ActivateAfterNotice(QWidget* window)
 
 }  // namespace
 
-void ShowPassNotice(QWidget* window)
+void OpenPassNotice(QWidget* window, std::function<void()> answered)
 {
-    QMessageBox box(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok, window);
-    box.setObjectName(QStringLiteral("PassNotice"));
+    auto* box = new QMessageBox(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("PassNotice"));
     // Some themes put a stock icon on dialog buttons; the notice shows none.
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
-    box.setWindowModality(Qt::ApplicationModal);
+    box->button(QMessageBox::Ok)->setIcon(QIcon());
+    box->setWindowModality(Qt::ApplicationModal);
     // A click on the game window while the notice is open activates the
     // game window, which takes no keys now: the activation goes on to the
     // notice, so Return and Space still answer it. Qt does this itself on
     // X11; a Wayland compositor activates whatever was clicked, and may
     // refuse to hand the activation on (mutter does), so the notice also
     // takes its keys while the game window has them.
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &box, [window, &box](QWindow* focused) {
-        if (focused && focused == window->windowHandle() && box.isVisible())
-            box.activateWindow();
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box, [window, box](QWindow* focused) {
+        if (focused && focused == window->windowHandle() && box->isVisible())
+            box->activateWindow();
     });
     for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        auto* answer = new QShortcut(QKeySequence(key), &box);
+        auto* answer = new QShortcut(QKeySequence(key), box);
         answer->setContext(Qt::ApplicationShortcut);
-        QObject::connect(answer, &QShortcut::activated, box.button(QMessageBox::Ok), &QAbstractButton::click);
+        QObject::connect(answer, &QShortcut::activated, box->button(QMessageBox::Ok), &QAbstractButton::click);
     }
-    box.exec();
+    // Answered once, however it closes: OK, or the window manager's close.
+    QObject::connect(box, &QDialog::finished, window, [answered = std::move(answered)](int) { answered(); });
     // The window was active before the notice and is again, with the focus
     // where it was, even where no window manager hands activation back.
     // Asked once the notice is gone: an activation request reads the
     // window that last had the focus, and the notice's may be half torn
     // down until then.
-    QMetaObject::invokeMethod(window, [window] { ActivateAfterNotice(window); }, Qt::QueuedConnection);
+    QObject::connect(box, &QObject::destroyed, window, [window] {
+        QMetaObject::invokeMethod(window, [window] { ActivateAfterNotice(window); }, Qt::QueuedConnection);
+    });
+    box->show();
 }
 
 }  // namespace wixa

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace wixa {
 
-// The notice that the side to move must pass: a modal box over the game
-// window with OK only, closed by a click or by Return, Enter or Space even
-// after a click on the game window behind it. Returns once it is closed;
-// the game window is then active again, with the focus where it was.
-void ShowPassNotice(QWidget* window);
+// Opens the notice that the side to move must pass: a modal box over the
+// game window with OK only, answered by a click or a tap, or by Return,
+// Enter or Space even after a click on the game window behind it. Returns
+// at once, with the box open: no event loop of its own runs until it is
+// answered. `answered` runs once it has been, with the box hidden; once
+// the box is gone, the game window is active again, with the focus where
+// it was.
+void OpenPassNotice(QWidget* window, std::function<void()> answered);
 
 }  // namespace wixa

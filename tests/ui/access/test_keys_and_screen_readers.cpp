@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -411,6 +412,7 @@ private slots:
         Spoken.clear();
         const CellPos last = games::WhiteWipedOut.back();  // wipes white out: the result, and nobody moves
         Click(Board(), CellPoint(last.column, last.row));
+        QVERIFY(NoBoxLeftOpen());
         QCOMPARE(Text("Edit4"), texts::GreenWins);
         const QStringList wipeOut{"緑 b7、5枚返して、緑 13、白 0。" + texts::SpokenNeitherMoves + texts::GreenWins};
         QCOMPARE(spokenAtNotice, wipeOut);
@@ -437,41 +439,47 @@ private slots:
     }
 #endif
 
-    // While the pass notice runs its loop, no route reaches the game: not a
-    // screen reader's press on a button or a cell, not a shortcut, not a
-    // click sent straight to a control.
+    // While the pass notice is open, the move that opened it waits, and no
+    // route reaches the game: not a screen reader's press on a button or a
+    // cell, not a shortcut, not a click sent straight to a control. Its
+    // answer then finishes the move.
     void nothingReachesTheGameWhileTheNoticeIsOpen()
     {
         StartWithKeys();
         for (std::size_t move = 0; move + 1 < games::GreenPasses.size(); ++move)
             Click(Board(), CellPoint(games::GreenPasses[move].column, games::GreenPasses[move].row));
         const BoardCells beforeTheLastMove = BoardRead(Board());
-        bool tried = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            const QStringList during = SeenByAPlayer(form.get());
-            const auto press = [](QObject* object) {
-                QAccessible::queryAccessibleInterface(object)->actionInterface()->doAction(
-                    QAccessibleActionInterface::pressAction());
-            };
-            press(Control<QPushButton>("Button1"));
-            press(Control<QPushButton>("Button3"));
-            press(Control<QPushButton>("Button2"));
-            BoardReader()->tableInterface()->cellAt(3, 5)->actionInterface()->doAction(
-                QAccessibleActionInterface::pressAction());
-            QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton);
-            QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton);
-            Click(Board(), CellPoint(1, 1));
-            for (const Qt::Key key : {Qt::Key_N, Qt::Key_Z, Qt::Key_Q})
-                QTest::keyClick(form.get(), key, Qt::ControlModifier);
-            tried = true;
-            QVERIFY(form->isVisible());
-            QCOMPARE(SeenByAPlayer(form.get()), during);
-            box->button(QMessageBox::Ok)->click();
-        });
         Click(Board(), CellPoint(0, 5));  // green has no move: the notice
-        QVERIFY(tried);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box && box->isVisible());
+        const QStringList during = SeenByAPlayer(form.get());
+        // A screen reader's press of a button animates the click: the
+        // button's own timer clicks it, awaited by its signal.
+        std::vector<std::unique_ptr<QSignalSpy>> clicks;
+        for (const char* button : {"Button1", "Button3", "Button2"}) {
+            auto* control = Control<QPushButton>(button);
+            clicks.push_back(std::make_unique<QSignalSpy>(control, &QAbstractButton::clicked));
+            QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+        }
+        BoardReader()->tableInterface()->cellAt(3, 5)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        for (const auto& spy : clicks)
+            QTRY_COMPARE(spy->count(), 1);
+        // The press of a cell is posted: a call posted after it runs after it.
+        bool reached = false;
+        QMetaObject::invokeMethod(this, [&reached] { reached = true; }, Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor([&reached] { return reached; }));
+        QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton);
+        Click(Board(), CellPoint(1, 1));
+        for (const Qt::Key key : {Qt::Key_N, Qt::Key_Z, Qt::Key_Q})
+            QTest::keyClick(form.get(), key, Qt::ControlModifier);
+        QCOMPARE(QApplication::activeModalWidget(), box);
+        QVERIFY(form->isVisible());
+        QCOMPARE(SeenByAPlayer(form.get()), during);
+        box->button(QMessageBox::Ok)->click();
+        QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(TurnShown(), White);  // the pass went on as it should
         QVERIFY(Control<QPushButton>("Button3")->isEnabled());
         // Undo still takes back the move that forced the pass: nothing

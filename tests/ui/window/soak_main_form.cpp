@@ -314,6 +314,9 @@ int Run(int& argc, char** argv)
             QTest::mouseClick(undo, Qt::LeftButton);
             boardEvent = false;
         }
+        // A pass notice the event opened is answered, with the meddling
+        // behind it, before the next event.
+        Check(NoBoxLeftOpen(), event, "a message box stayed open");
         if (event % 64 == 0)
             QCoreApplication::processEvents();  // let the board repaint now and then
 

@@ -177,6 +177,8 @@ private slots:
             QTest::mouseClick(shown.Find<QPushButton>("Button1"), Qt::LeftButton);
             for (const CellPos cell : test::games::GreenPasses)
                 shown.ClickDesign(CellCentre(cell));
+            if (!test::NoBoxLeftOpen())
+                qFatal("the pass notice stayed open at scale %g", asked);
             if (answerer.seen.size() != 1)
                 qFatal("expected one pass notice at scale %g, saw %zu", asked, answerer.seen.size());
             return std::make_pair(answerer.seen.front(), shown.form.frameGeometry());

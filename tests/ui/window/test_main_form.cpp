@@ -54,7 +54,12 @@ private:
     bool UndoEnabled() { return Control<QPushButton>("Button3")->isEnabled(); }
     void Start() { QTest::mouseClick(Control<QPushButton>("Button1"), Qt::LeftButton); }
     void Undo() { QTest::mouseClick(Control<QPushButton>("Button3"), Qt::LeftButton); }
-    void Play(CellPos cell, Qt::MouseButton button = Qt::LeftButton) { Click(Board(), CellPoint(cell.column, cell.row), button); }
+    // A click on a cell; a pass notice it opens is answered before the next.
+    void Play(CellPos cell, Qt::MouseButton button = Qt::LeftButton)
+    {
+        Click(Board(), CellPoint(cell.column, cell.row), button);
+        QVERIFY2(NoBoxLeftOpen(), "a message box was left open");
+    }
     QRgb CellCentre(int column, int row) { return PictureShown(Board()).pixel(CellPoint(column, row)); }
     // The discs as painted, cell by cell.
     std::vector<QRgb> Discs()

@@ -28,7 +28,8 @@ QString TurnText(int side, int count)
     return (side == Green ? texts::GreenToMove : texts::WhiteToMove) + QString::number(count);
 }
 
-// Taps the OK of every message box that opens, as a finger would.
+// Taps the OK of every message box that opens, as a finger would, once
+// the event loop runs with it open.
 class TapAnswerer : public QObject {
 public:
     explicit TapAnswerer(QPointingDevice* screen) : screen_(screen)
@@ -194,6 +195,7 @@ void TouchTest::aGameByTouchAloneNeverNamesTheSideThatJustMoved()
         const CellPos cell = games::GreenPasses[i];
         const int mover = i % 2 == 0 ? Green : White;
         Tap(cell);
+        QVERIFY(NoBoxLeftOpen());
         QVERIFY(CellCentre(cell.column, cell.row) != Blue);
         // The side that moves next, with the taken cell's count: after the
         // last move green has none, so white moves again.

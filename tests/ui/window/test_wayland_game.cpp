@@ -103,6 +103,7 @@ private slots:
         ClickButton("Button1");
         for (const CellPos cell : games::GreenPasses)
             Click(Control<BoardImage>("Image1"), CellPoint(cell.column, cell.row));
+        QVERIFY(NoBoxLeftOpen());
         QCOMPARE(answerer.seen.size(), std::size_t{1});
         QCOMPARE(answerer.seen.front().title, texts::PassCaption);
         QCOMPARE(Text("Edit2"), QStringLiteral("8"));
