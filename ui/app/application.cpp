@@ -49,12 +49,34 @@ int Application::Finish(int status)
     std::_Exit(status);
 }
 
+namespace {
+
+QMessageBox* OpenExceptionBox(const std::exception& error)
+{
+    auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
+                                QString::fromLocal8Bit(error.what()), QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("ExceptionNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    return box;
+}
+
+}  // namespace
+
 void Application::ShowException(const std::exception& error)
 {
-    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromLocal8Bit(error.what()),
-                    QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("ExceptionNotice"));
-    box.exec();
+    OpenExceptionBox(error);
+}
+
+void Application::ShowLastException(const std::exception& error)
+{
+    QObject::connect(OpenExceptionBox(error), &QDialog::finished, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    exec();
+    // The answered box asked to be deleted once the loop came back to it,
+    // and the loop has ended.
+    sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace wixa

@@ -23,7 +23,9 @@ int main(int argc, char** argv)
         Form1.show();
         app.exec();
     } catch (const std::exception& error) {
-        wixa::Application::ShowException(error);
+        // No form is left: the message is all there is to show, until the
+        // player has answered it.
+        wixa::Application::ShowLastException(error);
     }
     // The form is gone; what is left is Qt's own teardown.
     return wixa::Application::Finish(0);

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/application.h"
@@ -27,13 +28,14 @@ private slots:
         QTest::mouseClick(start, Qt::LeftButton);
         disconnect(connection);
 
+        // The click has come back with the box open: it runs no loop of its
+        // own, and nothing has answered it yet.
+        QVERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        QVERIFY(answerer.seen.empty());
+        QVERIFY(NoBoxLeftOpen());
         QCOMPARE(answerer.seen.size(), std::size_t{1});
-        const SeenBox& box = answerer.seen.front();
-        QCOMPARE(box.text, QStringLiteral("the handler failed"));
-        QCOMPARE(box.icon, QMessageBox::Critical);
-        QCOMPARE(box.title, QCoreApplication::applicationName());
-        QCOMPARE(box.buttonCount, 1);
-        QVERIFY(box.hasOk);
+        CheckShown(answerer.seen.front(), QStringLiteral("the handler failed"));
+        QVERIFY(!BoxLeft());
 
         // The game started before the failure, and play goes on.
         auto* image = form.findChild<BoardImage*>(QStringLiteral("Image1"));
@@ -41,6 +43,37 @@ private slots:
         Click(image, CellPoint(5, 3));
         QCOMPARE(form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->text(), QStringLiteral("4"));
         QCOMPARE(TurnShown(&form), White);
+    }
+
+    // main()'s last resort, once no form is left: the message shows, and the
+    // call returns only once the player has answered it.
+    void theLastExceptionWaitsForItsAnswer()
+    {
+        BoxAnswerer answerer;
+        Application::ShowLastException(std::runtime_error("the form failed"));
+        QCOMPARE(answerer.seen.size(), std::size_t{1});
+        CheckShown(answerer.seen.front(), QStringLiteral("the form failed"));
+        QVERIFY(!BoxLeft());
+    }
+
+private:
+    static void CheckShown(const SeenBox& box, const QString& text)
+    {
+        QCOMPARE(box.text, text);
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.title, QCoreApplication::applicationName());
+        QCOMPARE(box.buttonCount, 1);
+        QVERIFY(box.hasOk);
+        QVERIFY(box.applicationModal);
+    }
+    // Whether an exception box is still there, shown or not: an answered
+    // one deletes itself.
+    static bool BoxLeft()
+    {
+        const QWidgetList widgets = QApplication::topLevelWidgets();
+        return std::any_of(widgets.begin(), widgets.end(), [](const QWidget* widget) {
+            return widget->objectName() == QStringLiteral("ExceptionNotice");
+        });
     }
 };
 
