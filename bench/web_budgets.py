@@ -1,0 +1,553 @@
+#!/usr/bin/python3
+"""The web build's budgets, measured black-box in Debian's headless chromium
+over the DevTools protocol (tests/web/cdp.py), against the site as
+`scripts/web --serve` serves it.
+
+usage: bench/web_budgets.py [--url URL] [--runs N] [--stress N] [--markdown FILE]
+       (without --url it runs `scripts/web --serve --port 0` and stops it at the end;
+       --stress N runs `stress-ng --cpu N` alongside for the whole run)
+
+What it measures, each in a tab of a browser context of its own (no cache,
+no service worker, no storage kept from an earlier visit), with the
+browser's cache off:
+
+  bytes        a first visit's responses as the browser received them: the
+               encoded bytes of every response (Network.loadingFinished),
+               per file and in all, once as chromium asks for them (brotli),
+               once asking for gzip only and once for no encoding.
+  first paint  navigation (0 of performance.now()) to the animation frame in
+               which the board's blue first shows on Qt's canvas, read by a
+               script put in before the page's own; on 127.0.0.1, and over an
+               emulated 9 Mbit/s link with a 40 ms round trip, the runs of
+               the two interleaved.
+  click        a real mouse press on a legal cell (its pointerdown's
+               timeStamp) to the animation frame in which the new disc's
+               colour shows on the canvas at that cell, for every move of a
+               named game of tests/games.txt played by clicks.
+  memory       the WebAssembly.Memory's buffer (found through
+               Runtime.queryObjects), after each move of that game.
+
+The canvas is read after each frame's callbacks, from a task the frame
+posts, so what Qt drew in that frame's callbacks counts for that frame.
+Budgets are reported beside the figures, never asserted: the exit status is
+0 unless the run itself broke."""
+
+import argparse
+import datetime
+import os
+import platform
+import re
+import shlex
+import signal
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "web"))
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from cdp import Browser, CdpError, Page  # noqa: E402
+from harness.form import BOARD, DISC_FILL, FormView, START  # noqa: E402
+from harness.games import GAMES  # noqa: E402
+from harness.model import Model  # noqa: E402
+
+MB = 1_000_000
+BUDGETS = {
+    "bytes": 2.0 * MB,  # brotli as served; the aim is 1.5 MB
+    "paint_local": 1000.0,  # ms
+    "paint_link": 2500.0,  # ms
+    "click": 16.0,  # ms: one frame
+    "memory": 64 * 2**20,
+}
+# The emulated link: 9 Mbit/s each way and a 40 ms round trip.
+LINK = {"offline": False, "latency": 40, "downloadThroughput": 9e6 / 8, "uploadThroughput": 9e6 / 8}
+ENCODINGS = {"br": None, "gzip": "gzip, deflate", "raw": "identity"}  # None: chromium's own header
+
+BLUE = (0, 0, 255)
+# A point inside a disc and clear of the single-move marker, which is drawn
+# in the same colour at the cell's middle: 7 pixels in from the disc's left.
+DISC_POINT = (12, 26)
+CENTRE = 26
+
+# Put in before the page's own scripts. Each animation frame posts a task;
+# the task runs once the frame's callbacks (Qt's drawing among them) are
+# done, and reads the canvas for the frame that just ran.
+PROBE = r"""(() => {
+  const bench = window.__wixaBench = {firstPaint: null, watch: null, hits: [], downs: [], frames: [], errors: []};
+  let frameTs = 0;
+  const channel = new MessageChannel();
+  const canvas = () => {
+    const host = document.getElementById('qt-shadow-container');
+    const root = host && host.shadowRoot;
+    return root ? root.querySelector('div.qt-window > canvas.qt-window-content') : null;
+  };
+  bench.canvas = canvas;
+  // Eight pure blue pixels in a row on one of three rows across the canvas:
+  // one of them misses the board's grid lines at any scale.
+  const blueShows = (c, g) => {
+    for (const f of [0.3, 0.5, 0.7]) {
+      const d = g.getImageData(0, Math.floor(c.height * f), c.width, 1).data;
+      let run = 0;
+      for (let i = 0; i < d.length; i += 4) {
+        if (d[i] === 0 && d[i + 1] === 0 && d[i + 2] === 255) { if (++run >= 8) return true; } else run = 0;
+      }
+    }
+    return false;
+  };
+  channel.port1.onmessage = () => {
+    const c = canvas();
+    if (!c || !c.width || !c.height) return;
+    try {
+      const g = c.getContext('2d');
+      if (!g) { if (!bench.errors.length) bench.errors.push('the canvas has no 2d context'); return; }
+      if (bench.firstPaint === null && blueShows(c, g))
+        bench.firstPaint = {frame: frameTs, seen: performance.now()};
+      const w = bench.watch;
+      if (w) {
+        const d = g.getImageData(w.x, w.y, 1, 1).data;
+        if (d[0] === w.rgb[0] && d[1] === w.rgb[1] && d[2] === w.rgb[2]) {
+          bench.hits.push({id: w.id, frame: frameTs, seen: performance.now(), down: bench.downs[bench.downs.length - 1]});
+          bench.watch = null;
+        }
+      }
+    } catch (e) {
+      if (bench.errors.length < 10) bench.errors.push(String(e));
+    }
+  };
+  const onFrame = ts => {
+    frameTs = ts;
+    bench.frames.push(ts);
+    if (bench.frames.length > 240) bench.frames.splice(0, 120);
+    requestAnimationFrame(onFrame);
+    channel.port2.postMessage(0);
+  };
+  requestAnimationFrame(onFrame);
+  addEventListener('pointerdown', e => { bench.downs.push(e.timeStamp); }, true);
+})()"""
+
+# The canvas's place in the page and the bounding box of its pure blue
+# pixels, in canvas pixels: the board's cells, inside its outer lines.
+FIND_BOARD = r"""(() => {
+  const c = window.__wixaBench.canvas();
+  const r = c.getBoundingClientRect();
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let left = c.width, top = c.height, right = -1, bottom = -1;
+  for (let y = 0; y < c.height; y++)
+    for (let x = 0; x < c.width; x++) {
+      const i = 4 * (y * c.width + x);
+      if (d[i] === 0 && d[i + 1] === 0 && d[i + 2] === 255) {
+        if (x < left) left = x; if (x > right) right = x; if (y < top) top = y; if (y > bottom) bottom = y;
+      }
+    }
+  return {width: c.width, height: c.height, css: [r.x, r.y, r.width, r.height], blue: [left, top, right, bottom],
+          inner: [innerWidth, innerHeight], dpr: devicePixelRatio};
+})()"""
+
+
+class BenchError(Exception):
+    pass
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+# --- the browser ---------------------------------------------------------------
+
+def fresh_tab(browser, url, width, height, scale, link=None, encoding=None):
+    """A tab in a browser context of its own, set up before it navigates:
+    the probe in, the cache off, the link emulated, Accept-Encoding set."""
+    context = browser.call("Target.createBrowserContext", disposeOnDetach=True)["browserContextId"]
+    target = browser.call("Target.createTarget", url="about:blank", browserContextId=context)["targetId"]
+    session = browser.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
+    page = Page(browser, target, session)
+    page.context = context
+    browser.sessions[session] = page
+    page.enable()
+    page.set_viewport(width, height, scale)
+    page.call("Network.setCacheDisabled", cacheDisabled=True)
+    if link:
+        page.call("Network.emulateNetworkConditions", **link)
+    if encoding:
+        page.call("Network.setExtraHTTPHeaders", headers={"Accept-Encoding": encoding})
+    page.call("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
+    page.navigate(url)
+    return page
+
+
+def close_tab(page):
+    page.close()
+    try:
+        page.browser.call("Target.disposeBrowserContext", browserContextId=page.context)
+    except CdpError:
+        pass  # gone with its last tab
+
+
+def bench_state(page, field):
+    return page.evaluate(f"window.__wixaBench && window.__wixaBench.{field}")
+
+
+def responses(page):
+    """Every response of the tab so far: url, status, encoding, the bytes
+    received (headers and body as encoded) and the body's decoded size."""
+    seen = {}
+    for method, params in list(page.events):
+        rid = params.get("requestId")
+        if method == "Network.requestWillBeSent":
+            seen.setdefault(rid, {"url": params["request"]["url"], "done": False, "decoded": 0})
+        elif rid in seen:
+            entry = seen[rid]
+            if method == "Network.responseReceived":
+                response = params["response"]
+                headers = {k.lower(): v for k, v in response.get("headers", {}).items()}
+                entry.update(status=response.get("status"), encoding=headers.get("content-encoding", ""),
+                             headers_bytes=response.get("encodedDataLength", 0),
+                             from_cache=response.get("fromDiskCache") or response.get("fromServiceWorker"))
+            elif method == "Network.dataReceived":
+                entry["decoded"] += params.get("dataLength", 0)
+            elif method == "Network.loadingFinished":
+                entry.update(done=True, received=params.get("encodedDataLength", 0))
+            elif method == "Network.loadingFailed":
+                entry.update(done=True, failed=params.get("errorText"), received=0)
+    return [e for e in seen.values() if not e["url"].startswith(("data:", "blob:"))]
+
+
+def visit(browser, url, args, link=None, encoding=None):
+    """One first visit: its first paint and its responses, once the page has
+    loaded, painted the board and has no request in flight."""
+    page = fresh_tab(browser, url, args.width, args.height, args.scale, link, encoding)
+    try:
+        timeout = 120 if link else 60
+        page.wait_event("Page.loadEventFired", timeout=timeout)
+        paint = page.wait_for(lambda: bench_state(page, "firstPaint"), "the board's first paint", timeout=timeout)
+        page.wait_for(lambda: all(r["done"] for r in responses(page)), "every response to finish", timeout=timeout)
+        page.next_frame()
+        errors = bench_state(page, "errors")
+        if errors:
+            raise BenchError(f"the probe failed: {errors}")
+        return {"paint": paint, "responses": responses(page), "console": page.console_errors()}
+    finally:
+        close_tab(page)
+
+
+# --- one game by clicks ---------------------------------------------------------
+
+class Board:
+    """Where the board lies on the canvas, found from its blue cells, and
+    where a design pixel of the board is on the canvas and in the page."""
+
+    def __init__(self, found, predicted):
+        self.found = found
+        left, top, right, bottom = found["blue"]
+        if right < left:
+            raise BenchError("no blue board on the canvas")
+        # Inside the outer lines the blue spans design pixels 3 to 399.
+        self.kr = (right + 1 - left) / 397
+        self.kr_y = (bottom + 1 - top) / 397
+        if abs(self.kr - self.kr_y) > 0.02 * self.kr:
+            raise BenchError(f"the blue on the canvas is no square board: {found['blue']}")
+        self.origin = (left - 3 * self.kr, top - 3 * self.kr)
+        x, y, css_width, _ = found["css"]
+        self.css_corner = (x, y)
+        self.device_per_css = found["width"] / css_width
+        self.predicted = predicted
+
+    def canvas_point(self, x, y):
+        """The canvas pixel under the middle of design pixel (x, y) of the board."""
+        return int(self.origin[0] + (x + 0.5) * self.kr), int(self.origin[1] + (y + 0.5) * self.kr)
+
+    def css_point(self, x, y):
+        cx, cy = self.canvas_point(x, y)
+        return (self.css_corner[0] + (cx + 0.5) / self.device_per_css,
+                self.css_corner[1] + (cy + 0.5) / self.device_per_css)
+
+    def cell_css(self, column, row):
+        return self.css_point(50 * column + CENTRE, 50 * row + CENTRE)
+
+    def disc_pixel(self, column, row):
+        return self.canvas_point(50 * column + DISC_POINT[0], 50 * row + DISC_POINT[1])
+
+    def describe(self):
+        view = self.predicted
+        px, py = view.board_device_origin()
+        return (f"board on the canvas at ({self.origin[0]:.1f}, {self.origin[1]:.1f}), {self.kr:.4g} canvas pixels "
+                f"a design pixel; the form's fill predicts ({px}, {py}) and {view.k * view.ratio:.4g}")
+
+
+def timed_press(page, board, css, pixel, rgb, ident):
+    """Moves the pointer to css, lets a frame pass, sets the watch on the
+    canvas pixel and presses there: the hit once the colour shows."""
+    page.move(*css)
+    page.next_frame()
+    page.evaluate(f"window.__wixaBench.watch = {{id: {ident}, x: {pixel[0]}, y: {pixel[1]}, rgb: {list(rgb)}}}")
+    page.buttons = 1
+    page.mouse("mousePressed", *css, "left", clicks=1)
+    page.buttons = 0
+    page.mouse("mouseReleased", *css, "left", clicks=1)
+    hit = page.wait_for(lambda: next((h for h in bench_state(page, "hits") if h["id"] == ident), None),
+                        f"the colour {rgb} at canvas pixel {pixel}")
+    return hit
+
+
+def memory_reader(page):
+    """The page's WebAssembly.Memory objects, found on the heap, and a
+    function giving their buffers' sizes."""
+    proto = page.call("Runtime.evaluate", expression="WebAssembly.Memory.prototype", objectGroup="bench")
+    found = page.call("Runtime.queryObjects", prototypeObjectId=proto["result"]["objectId"], objectGroup="bench")
+    objects = found["objects"]["objectId"]
+
+    def sizes():
+        result = page.call("Runtime.callFunctionOn", objectId=objects, returnByValue=True,
+                           functionDeclaration="function() { return this.map(m => m.buffer.byteLength); }")
+        return result["result"]["value"]
+    if not sizes():
+        raise BenchError("no WebAssembly.Memory on the page")
+    return sizes
+
+
+def play_game(browser, url, args):
+    name = args.game
+    moves = GAMES[name]
+    page = fresh_tab(browser, url, args.width, args.height, args.scale)
+    try:
+        page.wait_for(lambda: bench_state(page, "firstPaint"), "the board's first paint", timeout=60)
+        page.next_frame()
+        found = page.evaluate(FIND_BOARD)
+        view = FormView(tuple(found["inner"]), found["dpr"])
+        board = Board(found, view)
+        log(f"  {board.describe()}")
+        sizes = memory_reader(page)
+        memory = [("loaded", sizes())]
+        model = Model()
+        model.start()
+        # スタート, to the start position's green disc at d4.
+        start_css = board.css_point(START[0] - BOARD[0] + START[2] / 2, START[1] - BOARD[1] + START[3] / 2)
+        start_hit = timed_press(page, board, start_css, board.disc_pixel(3, 3), DISC_FILL[-1], 0)
+        memory.append(("started", sizes()))
+        clicks = []
+        for number, (column, row) in enumerate(moves, 1):
+            side = model.turn
+            if model.play(column, row) is not False:
+                raise BenchError(f"{name}: move {number} is no legal move, or a pass follows it "
+                                 "(the benchmark plays games without a pass)")
+            hit = timed_press(page, board, board.cell_css(column, row), board.disc_pixel(column, row),
+                              DISC_FILL[side], number)
+            clicks.append(hit)
+            memory.append((f"move {number}", sizes()))
+        page.next_frame()
+        memory.append(("end", sizes()))
+        errors = bench_state(page, "errors")
+        if errors:
+            raise BenchError(f"the probe failed: {errors}")
+        frames = bench_state(page, "frames")
+        period = statistics.median(b - a for a, b in zip(frames, frames[1:])) if len(frames) > 2 else None
+        return {"start": start_hit, "clicks": clicks, "memory": memory, "frame_period": period,
+                "console": page.console_errors(), "board": board}
+    finally:
+        close_tab(page)
+
+
+# --- the site and the machine ---------------------------------------------------
+
+class Server:
+    """The site served by a command that prints its address."""
+
+    def __init__(self, command, out):
+        self.log_path = out / "serve.log"
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                        cwd=ROOT, start_new_session=True)
+        self.url = None
+        for line in self.process.stdout:
+            self.log.write(line)
+            self.log.flush()
+            found = re.search(r"https?://127\.0\.0\.1:\d+/?\S*", line)
+            if found:
+                self.url = found[0]
+                break
+        if self.url is None:
+            raise BenchError(f"{' '.join(command)} printed no address; see {self.log_path}")
+
+    def stop(self):
+        # Its own process group: the serving Python under the script goes too.
+        try:
+            os.killpg(self.process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        self.log.close()
+
+
+def machine():
+    model = ""
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            model = line.split(":", 1)[1].strip()
+            break
+    return f"{os.cpu_count()} CPUs ({model or platform.machine()})"
+
+
+# --- the figures ------------------------------------------------------------------
+
+def ms(value):
+    return f"{value:.0f} ms" if value >= 100 else f"{value:.1f} ms"
+
+
+def mb(value):
+    return f"{value / MB:.2f} MB"
+
+
+def mib(value):
+    return f"{value / 2**20:.1f} MiB"
+
+
+def verdict(value, budget):
+    return "within" if value <= budget else "OVER"
+
+
+def site_path(url, base):
+    path = url[len(base):].split("?")[0].split("#")[0] if url.startswith(base) else url
+    return path or "index.html"
+
+
+def report(results, args, base):
+    lines = []
+    out = lines.append
+    out(f"wixa web budgets, {results['date']}")
+    out(f"machine: {results['machine']}; {results['chromium']}; load {results['load']}"
+        + (f"; alongside: stress-ng --cpu {args.stress}" if args.stress else ""))
+    out(f"site: {base}; viewport {args.width}x{args.height} at {args.scale}x; {args.runs} runs of each first paint")
+    out("")
+
+    # Bytes, per file, in each encoding.
+    visits = results["bytes"]
+    files = {}
+    for encoding, data in visits.items():
+        for r in data["responses"]:
+            files.setdefault(site_path(r["url"], base), {})[encoding] = r
+    out("first visit, bytes received per file (headers and encoded body):")
+    out(f"  {'file':<28} {'raw':>11} {'gzip':>11} {'brotli':>11}  served as (br visit)")
+    totals = {e: 0 for e in ENCODINGS}
+    for path in sorted(files, key=lambda p: -files[p].get("raw", {}).get("received", 0)):
+        row = files[path]
+        cells = []
+        for encoding in ENCODINGS:
+            r = row.get(encoding)
+            value = r.get("received", 0) if r else 0
+            totals[encoding] += value
+            cells.append(f"{value:>11,}" if r else f"{'-':>11}")
+        served = row.get("br", {}).get("encoding") or "identity"
+        out(f"  {path:<28} {' '.join(cells)}  {served}")
+    out(f"  {'all':<28} {totals['raw']:>11,} {totals['gzip']:>11,} {totals['br']:>11,}")
+    out("")
+
+    paints = results["paints"]
+    clicks = [h["frame"] - h["down"] for h in results["game"]["clicks"]]
+    seen = [h["seen"] - h["down"] for h in results["game"]["clicks"]]
+    memory = results["game"]["memory"]
+    total_memory = [sum(m) for _, m in memory]
+    rows = [
+        ("first visit, brotli as served", mb(totals["br"]), f"<= {mb(BUDGETS['bytes'])} (aim 1.50 MB)",
+         verdict(totals["br"], BUDGETS["bytes"]), f"gzip {mb(totals['gzip'])}, raw {mb(totals['raw'])}"),
+    ]
+    for key, label in (("local", "first paint, 127.0.0.1, cache off"), ("link", "first paint, 9 Mbit/s, 40 ms RTT")):
+        frames = [p["frame"] for p in paints[key]]
+        budget = BUDGETS[f"paint_{key}"]
+        rows.append((label, f"median {ms(statistics.median(frames))}, worst {ms(max(frames))}",
+                     f"<= {ms(budget)}", verdict(max(frames), budget),
+                     f"runs: {', '.join(f'{v:.0f}' for v in frames)}"))
+    rows.append(("click to paint (%d moves)" % len(clicks),
+                 f"median {ms(statistics.median(clicks))}, worst {ms(max(clicks))}", f"<= {ms(BUDGETS['click'])}",
+                 verdict(max(clicks), BUDGETS["click"]),
+                 f"seen after the frame: median {ms(statistics.median(seen))}, worst {ms(max(seen))}; "
+                 f"frame period {ms(results['game']['frame_period'] or 0)}; "
+                 f"スタート {ms(results['game']['start']['frame'] - results['game']['start']['down'])}"))
+    rows.append((f"wasm memory through {args.game}",
+                 f"start {mib(total_memory[0])}, max {mib(max(total_memory))}, end {mib(total_memory[-1])}",
+                 f"<= {mib(BUDGETS['memory'])}", verdict(max(total_memory), BUDGETS["memory"]),
+                 f"{len(memory[0][1])} memory object(s), {len(memory) - 1} samples"))
+    width = max(len(r[0]) for r in rows)
+    figure_width = max(len(r[1]) for r in rows)
+    budget_width = max(len(r[2]) for r in rows)
+    out(f"{'figure':<{width}}  {'measured':<{figure_width}}  {'budget':<{budget_width}}  verdict  notes")
+    for label, figure, budget, mark, notes in rows:
+        out(f"{label:<{width}}  {figure:<{figure_width}}  {budget:<{budget_width}}  {mark:<7}  {notes}")
+    console = results["console"]
+    if console:
+        out("")
+        out(f"console errors seen ({len(console)}), first: {console[0]}")
+    text = "\n".join(lines)
+    markdown = ["| figure | measured | budget | |", "|---|---|---|---|"]
+    markdown += [f"| {label} | {figure} | {budget} | {mark} |" for label, figure, budget, mark, _ in rows]
+    return text, "\n".join(markdown)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--url", help="the site's address, if already served")
+    parser.add_argument("--serve", default="scripts/web --serve --port 0", help="the command that serves the site")
+    parser.add_argument("--runs", type=int, default=7, help="first paints of each kind")
+    parser.add_argument("--game", default="FullBoard", choices=sorted(GAMES), help="the game played by clicks")
+    parser.add_argument("--width", type=int, default=1280)
+    parser.add_argument("--height", type=int, default=800)
+    parser.add_argument("--scale", type=float, default=1, help="the device pixel ratio")
+    parser.add_argument("--stress", type=int, default=0, metavar="N", help="run stress-ng --cpu N alongside")
+    parser.add_argument("--out", default=str(ROOT / "build" / "web-bench"), help="logs")
+    parser.add_argument("--markdown", help="also write the table as Markdown to this file")
+    args = parser.parse_args()
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+
+    server = stress = None
+    try:
+        server = None if args.url else Server(shlex.split(args.serve), out)
+        url = args.url or server.url
+        base = url if url.endswith("/") else url.rsplit("/", 1)[0] + "/"
+        if args.stress:
+            stress = subprocess.Popen(["stress-ng", "--cpu", str(args.stress), "--quiet"],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        results = {"date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
+                   "machine": machine(), "load": " ".join(f"{v:.1f}" for v in os.getloadavg()), "console": []}
+        with Browser(out) as browser:
+            results["chromium"] = browser.call("Browser.getVersion")["product"]
+            log(f"web budgets: {url} in {results['chromium']}")
+            results["bytes"] = {}
+            for encoding, header in ENCODINGS.items():
+                log(f"  a first visit, {encoding}")
+                results["bytes"][encoding] = visit(browser, url, args, encoding=header)
+            results["paints"] = {"local": [], "link": []}
+            for run in range(args.runs):
+                for key, link in (("local", None), ("link", LINK)):
+                    result = visit(browser, url, args, link=link)
+                    results["paints"][key].append(result["paint"])
+                    results["console"] += result["console"]
+                    log(f"  first paint {run + 1}, {key}: {result['paint']['frame']:.0f} ms")
+            log(f"  {args.game} by clicks")
+            results["game"] = play_game(browser, url, args)
+            results["console"] += results["game"]["console"]
+        text, markdown = report(results, args, base)
+        print(text)
+        if args.markdown:
+            Path(args.markdown).write_text(f"{results['date']}, {results['machine']}, {results['chromium']}"
+                                           + (f", stress-ng --cpu {args.stress}" if args.stress else "")
+                                           + "\n\n" + markdown + "\n")
+        return 0
+    except (BenchError, CdpError) as error:
+        log(f"web budgets: the run broke: {error}")
+        return 1
+    finally:
+        if stress is not None:
+            os.killpg(stress.pid, signal.SIGTERM)
+            stress.wait()
+        if server is not None:
+            server.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
