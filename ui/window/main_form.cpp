@@ -62,6 +62,20 @@ QPushButton* MakeButton(QWidget* form, FormLayout* layout, const char* name, con
     return button;
 }
 
+// Calls a handler with a signal's arguments, or with none where it takes
+// none (a click's checked state). A template of its own, so that a
+// compiler checks each call only where it is made: clang checks a
+// non-dependent call in a generic lambda at once, even in the branch an
+// if constexpr discards.
+template <typename Handler, typename... Arguments>
+void CallWith(Handler& handler, Arguments... arguments)
+{
+    if constexpr (std::is_invocable_v<Handler&, Arguments...>)
+        handler(arguments...);
+    else
+        handler();
+}
+
 // Every way into the game (buttons by mouse, keys or a screen reader's
 // action, shortcuts, board presses) passes here. While a modal box such as
 // the pass notice is open, the game is in the middle of a move: nothing may
@@ -72,10 +86,7 @@ auto Guarded(Handler handler)
     return [handler](auto... arguments) -> void {
         if (QApplication::activeModalWidget())
             return;
-        if constexpr (std::is_invocable_v<Handler&, decltype(arguments)...>)
-            handler(arguments...);
-        else
-            handler();
+        CallWith(handler, arguments...);
     };
 }
 
