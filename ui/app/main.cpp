@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/platform_choice.h"
+#include "texts/embedded_fonts.h"
 #include "window/main_form.h"
 
 int main(int argc, char** argv)
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     wixa::RequestPlatform(arguments);
 
     wixa::Application app(argc, argv);
+    wixa::RegisterEmbeddedFonts();
     try {
         wixa::TForm1 Form1;
         Form1.show();

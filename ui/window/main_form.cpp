@@ -17,6 +17,7 @@
 #include "window/pass_notice.h"
 #include "window/window_icon.h"
 #include "window/window_placement.h"
+#include "window/window_system.h"
 
 #include <type_traits>
 #include <utility>
@@ -159,7 +160,7 @@ TForm1::TForm1(QWidget* parent)
     // generic X11 and Wayland themes name none. Escape leaves it, and does
     // nothing at other times.
     auto* fullScreen = AddShortcut(QKeySequence::FullScreen, [this] { placement_->ToggleFullScreen(); });
-    if (!fullScreen->shortcuts().contains(QKeySequence(Qt::Key_F11)))
+    if (OffersKey(QKeySequence::FullScreen) && !fullScreen->shortcuts().contains(QKeySequence(Qt::Key_F11)))
         fullScreen->setShortcuts(fullScreen->shortcuts() << QKeySequence(Qt::Key_F11));
     leaveFullScreen_ = AddShortcut(QKeySequence::Cancel, [this] { placement_->LeaveFullScreen(); });
     leaveFullScreen_->setEnabled(false);
@@ -181,6 +182,7 @@ TForm1::TForm1(QWidget* parent)
     // The window opens with スタート focused, the first control in the tab
     // order, so Space or Enter starts a game.
     Button1->setFocus(Qt::OtherFocusReason);
+    KeepFirstFocus(Button1);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -206,7 +208,9 @@ template <typename Handler>
 QAction* TForm1::AddShortcut(QKeySequence::StandardKey key, Handler handler)
 {
     auto* action = new QAction(this);
-    action->setShortcut(key);
+    // Where the platform keeps a key for itself the action is there, keyless.
+    if (OffersKey(key))
+        action->setShortcut(key);
     connect(action, &QAction::triggered, this, Guarded(handler));
     addAction(action);
     return action;
@@ -219,7 +223,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    close();
+    CloseProgramWindow(this);
 }
 
 void TForm1::Button3Click()

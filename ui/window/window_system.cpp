@@ -3,9 +3,16 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+
+#if defined(Q_OS_WASM)
+#include <emscripten/val.h>
+
+#include <string>
+#endif
 
 #if defined(Q_OS_WIN)
 #include <dwmapi.h>
@@ -32,7 +39,67 @@ WindowSystem CurrentWindowSystem()
         return WindowSystem::Wayland;
     if (name == QLatin1String("windows"))
         return WindowSystem::Windows;
+    if (name == QLatin1String("wasm"))
+        return WindowSystem::Web;
     return WindowSystem::Other;
+}
+
+void CloseProgramWindow(QWidget* window)
+{
+#if defined(Q_OS_WASM)
+    // Hidden, not closed: closing the last window would end the program,
+    // and the page's way back is a new one. Nothing is left to take a key.
+    window->hide();
+    const emscripten::val page = emscripten::val::global("window");
+    page.call<bool>("dispatchEvent", emscripten::val::global("Event").new_(std::string("wixa-closed")));
+#else
+    window->close();
+#endif
+}
+
+bool OffersKey(QKeySequence::StandardKey key)
+{
+    if (CurrentWindowSystem() != WindowSystem::Web)
+        return true;
+    switch (key) {
+    case QKeySequence::New:
+    case QKeySequence::Close:
+    case QKeySequence::Quit:
+    case QKeySequence::FullScreen:
+    case QKeySequence::Cancel:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void KeepFirstFocus(QWidget* control)
+{
+    if (CurrentWindowSystem() != WindowSystem::Web)
+        return;
+    // Once, at the window's first activation, after Qt has finished with it.
+    class FirstActivation : public QObject {
+    public:
+        explicit FirstActivation(QWidget* control) : QObject(control), control_(control)
+        {
+            control->window()->installEventFilter(this);
+        }
+
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::WindowActivate) {
+                QMetaObject::invokeMethod(control_, [control = control_] {
+                    control->setFocus(Qt::ActiveWindowFocusReason);
+                }, Qt::QueuedConnection);
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        QWidget* control_;
+    };
+    new FirstActivation(control);
 }
 
 QMargins ShownFrame(const QWidget* window)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QMargins>
 #include <QObject>
 
@@ -7,10 +8,32 @@ class QWidget;
 
 namespace wixa {
 
-// The window systems wixa meets, told apart here and nowhere else.
-enum class WindowSystem { X11, Wayland, Windows, Other };
+// The window systems wixa meets, told apart here and nowhere else. A
+// browser is one more: Qt's wasm platform, its screen the page.
+enum class WindowSystem { X11, Wayland, Windows, Web, Other };
 
 WindowSystem CurrentWindowSystem();
+
+// What the form's 閉じる does. A desktop window closes, and with the last
+// window the program ends. A page may close only a tab its own script
+// opened: in a browser the window is put away and the page told (the
+// event "wixa-closed"), and the page closes an installed app's window, or
+// shows that the game is closed with a way to start a new one.
+void CloseProgramWindow(QWidget* window);
+
+// Whether the form offers the platform's key for a standard action. A
+// browser keeps the keys for new windows and tabs, closing and quitting
+// (Ctrl+N, Ctrl+W, Ctrl+Q), and F11 and Escape for its own full screen,
+// where the page is already the program's whole screen.
+bool OffersKey(QKeySequence::StandardKey key);
+
+// Keeps the keyboard focus where the form put it before it first showed.
+// Qt's wasm platform activates the page's window without the control the
+// form chose, and Qt then moves the focus on to the next in the tab order
+// (from スタート to 閉じる, where Space would close the game): there the
+// focus goes back to the chosen control once the window is active.
+// Elsewhere the window system's activation keeps it, and this does nothing.
+void KeepFirstFocus(QWidget* control);
 
 // The frame around the window's client area as the window system shows
 // it, in the window's logical pixels; none before it has one. On Windows
