@@ -26,6 +26,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setFont(JapaneseFont(FormFontPixels));
     InstallBoardAccessibility();
     InstallFieldAccessibility();
+    BridgeScreenReaders();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -19,6 +19,10 @@
 #include <windows.h>
 #endif
 
+#if defined(Q_OS_WASM)
+#include "access/web_accessibility.h"
+#endif
+
 #if WIXA_X11
 #include <xcb/xcb.h>
 
@@ -100,6 +104,13 @@ void KeepFirstFocus(QWidget* control)
         QWidget* control_;
     };
     new FirstActivation(control);
+}
+
+void BridgeScreenReaders()
+{
+#if defined(Q_OS_WASM)
+    MirrorAccessibilityIntoPage();
+#endif
 }
 
 QMargins ShownFrame(const QWidget* window)

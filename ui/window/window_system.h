@@ -35,6 +35,13 @@ bool OffersKey(QKeySequence::StandardKey key);
 // Elsewhere the window system's activation keeps it, and this does nothing.
 void KeepFirstFocus(QWidget* control);
 
+// Has screen readers reach the program's accessible interfaces where Qt's
+// own bridge to them falls short: in the browser, mirrored into the page
+// (access/web_accessibility.h). Elsewhere the platform's bridge (AT-SPI,
+// UI Automation) is Qt's, and this does nothing. Call once the
+// application object exists, before any window is shown.
+void BridgeScreenReaders();
+
 // The frame around the window's client area as the window system shows
 // it, in the window's logical pixels; none before it has one. On Windows
 // that is the frame as drawn (what the desktop composer calls the extended
