@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -238,6 +239,8 @@ struct SeenBox {
     bool applicationModal;
     QRect frame;  // where it showed, its frame included
     QFont font;
+    int textPixels;  // its text's font's pixel size
+    QSize okSize;    // its OK button's, if it has one
 };
 
 // Answers every modal message box with OK once the event loop runs with the
@@ -265,9 +268,13 @@ private:
         if (whileOpen_)
             whileOpen_();
         QAbstractButton* ok = box->button(QMessageBox::Ok);
+        int textPixels = 0;
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (label->text() == box->text())
+                textPixels = label->font().pixelSize();
         seen.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size(), ok != nullptr,
                         ok && !ok->icon().isNull(), box->windowModality() == Qt::ApplicationModal,
-                        box->frameGeometry(), box->font()});
+                        box->frameGeometry(), box->font(), textPixels, ok ? ok->size() : QSize()});
         if (ok)
             ok->click();
         else

@@ -60,6 +60,11 @@ qreal FormLayout::ScaleFor(QSize designed, QSize client)
     return std::max(SmallestScale, scale);
 }
 
+int FormLayout::FontPixelsAt(int designed, qreal scale)
+{
+    return std::max(1, qRound(designed * scale));
+}
+
 QRect FormLayout::FormRect(qreal scale) const
 {
     const QSize shown(ControlEdge(designed_.width(), scale), ControlEdge(designed_.height(), scale));
@@ -92,13 +97,14 @@ bool FormLayout::eventFilter(QObject* watched, QEvent* event)
 void FormLayout::Apply()
 {
     const qreal scale = ScaleFor(designed_, form_->size());
+    scale_ = scale;
     emit scaleSet(scale);
     for (const Placed& placed : placed_) {
         QWidget* widget = placed.widget;
         if (!widget)
             continue;
         if (placed.fontPixels > 0)
-            widget->setFont(JapaneseFont(std::max(1, qRound(placed.fontPixels * scale))));
+            widget->setFont(JapaneseFont(FontPixelsAt(placed.fontPixels, scale)));
         switch (placed.kind) {
         case Kind::Control:
             widget->setGeometry(Scaled(placed.designed, scale));

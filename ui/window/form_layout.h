@@ -42,6 +42,10 @@ public:
 
     // The scale at which a designed client size fits a client area.
     static qreal ScaleFor(QSize designed, QSize client);
+    // The scale the form was last laid out at.
+    qreal Scale() const { return scale_; }
+    // A designed font's pixel size at a scale, as the controls take it.
+    static int FontPixelsAt(int designed, qreal scale);
 
 signals:
     // Each time the form is laid out, before the controls move: the scale
@@ -68,6 +72,7 @@ private:
 
     QWidget* form_;
     QSize designed_;
+    qreal scale_ = 1.0;
     std::vector<Placed> placed_;
 };
 

@@ -106,12 +106,11 @@ TForm1::TForm1(QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(texts::Caption);
-    // The form's own font stays at its designed size for the boxes it
-    // opens, such as the pass notice; the controls take theirs at the
-    // form's scale from the layout.
+    // The form's own font stays at its designed size; the controls, and
+    // the pass notice, take theirs at the form's scale from the layout.
     setFont(JapaneseFont(FormFontPixels));
     placement_ = new WindowPlacement(this);
-    auto* layout = new FormLayout(this, placement_->DesignedClientSize());
+    auto* layout = layout_ = new FormLayout(this, placement_->DesignedClientSize());
     connect(placement_, &WindowPlacement::designedClientSizeChanged, layout, &FormLayout::SetDesignedClientSize);
 
     Image1 = MakeControl<BoardImage>(this, "Image1");
@@ -347,7 +346,7 @@ void TForm1::NotifyPass()
 {
     // The notice's text names no side: the narration does, first.
     narration_.PassComing();
-    OpenPassNotice(this, [this] { PassAnswered(); });
+    OpenPassNotice(this, layout_->Scale(), [this] { PassAnswered(); });
 }
 
 }  // namespace wixa

@@ -20,6 +20,7 @@ class QShowEvent;
 namespace wixa {
 
 class BoardImage;
+class FormLayout;
 class WindowPlacement;
 
 // The main form: owns the controls and the one game of the program's run.
@@ -72,6 +73,7 @@ private:
     QAction* AddShortcut(QKeySequence::StandardKey key, Handler handler);
 
     WindowPlacement* placement_ = nullptr;
+    FormLayout* layout_ = nullptr;
     QAction* leaveFullScreen_ = nullptr;
 
     Game game_;

@@ -9,7 +9,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "board/board_geometry.h"
+#include "texts/fonts.h"
 #include "texts/texts.h"
+#include "window/form_layout.h"
 
 namespace wixa {
 
@@ -29,7 +32,7 @@ void ActivateAfterNotice(QWidget* window)
 
 }  // namespace
 
-void OpenPassNotice(QWidget* window, std::function<void()> answered)
+void OpenPassNotice(QWidget* window, qreal scale, std::function<void()> answered)
 {
     auto* box = new QMessageBox(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -37,6 +40,13 @@ void OpenPassNotice(QWidget* window, std::function<void()> answered)
     // Some themes put a stock icon on dialog buttons; the notice shows none.
     box->button(QMessageBox::Ok)->setIcon(QIcon());
     box->setWindowModality(Qt::ApplicationModal);
+    // Designed with the form's font and the style's button for it; both
+    // scale as the form's controls do, the button to its designed size
+    // whatever its caption would ask of the larger font.
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    const QSize designedOk = ok->sizeHint();
+    box->setFont(JapaneseFont(FormLayout::FontPixelsAt(FormFontPixels, scale)));
+    ok->setFixedSize(ControlEdge(designedOk.width(), scale), ControlEdge(designedOk.height(), scale));
     // A click on the game window while the notice is open activates the
     // game window, which takes no keys now: the activation goes on to the
     // notice, so Return and Space still answer it. Qt does this itself on

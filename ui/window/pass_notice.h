@@ -12,7 +12,9 @@ namespace wixa {
 // at once, with the box open: no event loop of its own runs until it is
 // answered. `answered` runs once it has been, with the box hidden; once
 // the box is gone, the game window is active again, with the focus where
-// it was.
-void OpenPassNotice(QWidget* window, std::function<void()> answered);
+// it was. At the form's `scale` its text and its OK button are that many
+// times their designed size, as the form's own buttons are, so that on a
+// phone or a tablet it reads and taps like them.
+void OpenPassNotice(QWidget* window, qreal scale, std::function<void()> answered);
 
 }  // namespace wixa

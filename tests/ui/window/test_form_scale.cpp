@@ -7,8 +7,10 @@
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -164,42 +166,57 @@ private slots:
         QVERIFY(shown.Find<QLabel>("Label2")->geometry().right() < shown.Find<QLineEdit>("Edit3")->x());
     }
 
-    // The pass notice is a normal message box at any scale of the form: the
-    // same size and font as at the design, centred over the game window,
-    // and like every dialog moved back onto the screen where it would stick
-    // out of it.
-    void thePassNoticeKeepsItsSizeOverAScaledForm()
+    // The pass notice at the form's scale, as the form's own buttons are:
+    // its text's font and its OK button that many times their designed
+    // size; at scale 1 the designed notice, a message box like any other.
+    // At every scale it is centred over the game window, and like every
+    // dialog moved back onto the screen where it would stick out of it.
+    void thePassNoticeScalesWithTheForm_data() { Scales(); }
+    void thePassNoticeScalesWithTheForm()
     {
-        const auto notice = [](qreal asked) {
-            Shown shown;
-            shown.ScaleTo(asked);
-            test::BoxAnswerer answerer;
-            QTest::mouseClick(shown.Find<QPushButton>("Button1"), Qt::LeftButton);
-            for (const CellPos cell : test::games::GreenPasses)
-                shown.ClickDesign(CellCentre(cell));
-            if (!test::NoBoxLeftOpen())
-                qFatal("the pass notice stayed open at scale %g", asked);
-            if (answerer.seen.size() != 1)
-                qFatal("expected one pass notice at scale %g, saw %zu", asked, answerer.seen.size());
-            return std::make_pair(answerer.seen.front(), shown.form.frameGeometry());
-        };
-        const auto [designed, designedWindow] = notice(1.0);
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        for (const qreal asked : {0.5, 2.0, 2.5}) {
-            const auto [seen, window] = notice(asked);
-            QCOMPARE(seen.frame.size(), designed.frame.size());
-            QCOMPARE(seen.font, designed.font);
-            QRect expected(QPoint(), seen.frame.size());
-            expected.moveCenter(window.center());
-            expected.moveLeft(qBound(screen.left(), expected.left(), screen.right() + 1 - expected.width()));
-            expected.moveTop(qBound(screen.top(), expected.top(), screen.bottom() + 1 - expected.height()));
-            QVERIFY2((seen.frame.topLeft() - expected.topLeft()).manhattanLength() <= 2,
-                     qPrintable(QStringLiteral("at %1 the notice is at %2,%3, expected %4,%5 over the window at "
-                                               "%6,%7 %8x%9")
-                                    .arg(asked).arg(seen.frame.x()).arg(seen.frame.y()).arg(expected.x())
-                                    .arg(expected.y()).arg(window.x()).arg(window.y()).arg(window.width())
-                                    .arg(window.height())));
+        QFETCH(qreal, asked);
+        // The designed notice: the same box, opened as any message box is.
+        QMessageBox plain(QMessageBox::NoIcon, texts::PassCaption, texts::PassText, QMessageBox::Ok);
+        plain.button(QMessageBox::Ok)->setIcon(QIcon());
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        const QSize designedOk = plain.button(QMessageBox::Ok)->size();
+        const QSize designedFrame = plain.frameGeometry().size();
+        const int designedPixels = plain.font().pixelSize();
+        plain.hide();
+        QCOMPARE(designedPixels, 12);
+
+        Shown shown;
+        const qreal scale = shown.ScaleTo(asked);
+        test::BoxAnswerer answerer;
+        QTest::mouseClick(shown.Find<QPushButton>("Button1"), Qt::LeftButton);
+        for (const CellPos cell : test::games::GreenPasses)
+            shown.ClickDesign(CellCentre(cell));
+        QVERIFY(test::NoBoxLeftOpen());
+        QCOMPARE(answerer.seen.size(), std::size_t{1});
+        const test::SeenBox& seen = answerer.seen.front();
+        QCOMPARE(seen.textPixels, qRound(designedPixels * scale));
+        QCOMPARE(seen.okSize, QSize(qRound(designedOk.width() * scale), qRound(designedOk.height() * scale)));
+        if (scale == 1.0) {
+            QCOMPARE(seen.frame.size(), designedFrame);
+            QCOMPARE(seen.font, plain.font());
         }
+
+        const QRect window = shown.form.frameGeometry();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect expected(QPoint(), seen.frame.size());
+        expected.moveCenter(window.center());
+        expected.moveLeft(qBound(screen.left(), expected.left(), screen.right() + 1 - expected.width()));
+        expected.moveTop(qBound(screen.top(), expected.top(), screen.bottom() + 1 - expected.height()));
+        // Within two pixels each way: Qt moves a box back onto the screen by
+        // its guess of the frame, which the box has only once it shows.
+        const QPoint off = seen.frame.topLeft() - expected.topLeft();
+        QVERIFY2(qAbs(off.x()) <= 2 && qAbs(off.y()) <= 2,
+                 qPrintable(QStringLiteral("at %1 the notice is at %2,%3, expected %4,%5 over the window at "
+                                           "%6,%7 %8x%9")
+                                .arg(scale).arg(seen.frame.x()).arg(seen.frame.y()).arg(expected.x())
+                                .arg(expected.y()).arg(window.x()).arg(window.y()).arg(window.width())
+                                .arg(window.height())));
     }
 
     // A screen that cannot hold the designed window (the offscreen screen at
