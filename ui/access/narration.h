@@ -25,7 +25,8 @@ public:
     using Say = std::function<void(const QString&)>;
     Narration(const Game& game, Say say) : game_(game), say_(std::move(say)) {}
 
-    // Before the game plays at a pressed cell, and once it has.
+    // Before the game plays at a pressed cell, and once its move is over:
+    // where the move made a side pass, once the notice has been answered.
     void Pressed(CellPos cell);
     void PressDone();
     // What the game showed meanwhile.
