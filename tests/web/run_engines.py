@@ -1,0 +1,296 @@
+#!/usr/bin/python3
+"""wixa's web build in Gecko and WebKit: Debian's Firefox ESR headless over
+WebDriver BiDi and Marionette (bidi.py), and WebKitGTK's MiniBrowser under
+an Xvfb of its own over WebKitWebDriver (webkit.py), each with the real
+input events its driver gives. The test bodies are the chromium tests'
+(test_web.py) where an engine can do what they ask. Every check reads what
+the browser showed: its screenshots, what it tells a reader of each
+element (computed role and label), and, in Firefox, its console and its
+requests.
+
+  load     the page loads to the form: never a blank screenshot on the
+           way, wixa's title, not Qt's default page
+  games    every named game of tests/games.txt with a pass, to its end by
+           clicks: the board after each move, the counts and the result
+  touch    (Firefox) a game by touch alone: the count under the finger,
+           the lift plays, a slide off the board or onto a grid line
+           plays nothing
+  keys     a game by keys alone: Space on スタート, Tab to the board, the
+           arrows and Return, Return on the notice, Ctrl+Z
+  notice   the pass notice is modal (a click on the board behind it plays
+           nothing) and Return, Space, a click and, in Firefox, a tap
+           answer it
+  access   the roles and names the browser gives: the three buttons, the
+           four fields, the board as a grid of 64 gridcells named as on
+           the desktop ("d4 緑", "c6 空き 打てる") that follow the game, and
+           the notice as a dialog named 確認 with its OK button
+WebKitGTK's touch actions arrive as the mouse: touch is not judged there.
+After every test in Firefox: no console error, and no request off the
+site's origin (WebDriver classic shows neither).
+
+  tests/web/run_engines.py --site build/web [--engine firefox|webkit] [TEST...]
+"""
+
+import argparse
+import sys
+import time
+import traceback
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parents[0] / "e2e"))
+from bidi import Firefox  # noqa: E402
+from cdp import CdpError  # noqa: E402
+from engine_session import EngineSession  # noqa: E402
+from harness.form import EMPTY, GREEN, NOTICE_TITLE, WHITE_SIDE  # noqa: E402
+from harness.games import GAMES  # noqa: E402
+from harness.model import flips  # noqa: E402
+from harness.processes import WAIT, Failure, log, wait_for  # noqa: E402
+from webkit import MIN_WIDTH, WebKit  # noqa: E402
+import test_web  # noqa: E402
+
+DESIGNED = test_web.DESIGNED
+
+
+class EngineRun(test_web.Run):
+    """The chromium tests' Run, its sessions in another engine: named after
+    it, and as wide as its windows can be (MiniBrowser's are at least
+    MIN_WIDTH wide: the form stays at its design size, centred)."""
+
+    def __init__(self, browser, url, out, args, engine, min_width=0):
+        super().__init__(browser, url, out, args)
+        self.engine, self.min_width = engine, min_width
+
+    def session(self, name, width=DESIGNED[0], height=DESIGNED[1], scale=1, mobile=False, touch=False):
+        s = EngineSession(self.browser, self.url, self.out, f"{self.engine}-{name}", max(width, self.min_width),
+                          height, scale, mobile=mobile, touch=touch)
+        s.__enter__()
+        self.sessions.append(s)
+        return s
+
+
+# --- the tests of this runner's own -------------------------------------------
+
+def test_load(run):
+    """From navigation to the form: every screenshot taken on the way shows
+    something (the loading view or the form), the title is wixa's, and Qt's
+    default page is never what the page says."""
+    s = run.session("load")
+    page = s.open()
+    shots = 0
+
+    def formed():
+        nonlocal shots
+        shot = s.grab()
+        shots += 1
+        if test_web.blank(shot):
+            raise Failure(f"screenshot {shots} of the load is blank ({s.keep(shot, 'blank')})")
+        return s.laid_out_in(shot) and shot
+    shot = wait_for("the form to show", formed)
+    s.keep(shot, "form")
+    title = page.evaluate("document.title")
+    text = page.evaluate("document.body.innerText")
+    if test_web.QT_DEFAULT_PAGE in title + text or "WIXA" not in title.upper():
+        raise Failure(f"the page's title is {title!r}, its text {text[:200]!r}")
+    log(f"  the form after {shots} screenshots; title {title!r}")
+
+
+def test_notice(run):
+    """GreenPasses to its pass, once for each input that answers the notice
+    in this engine; each time a click on the board behind it plays nothing.
+    Every input is tried, and each that failed is told."""
+    answers = ["Return", "Space", "click"] + (["tap"] if run.real_touch else [])
+    failures = []
+    for answer in answers:
+        try:
+            p = run.game(f"notice-{answer}", answer=answer, touch=answer == "tap")
+            p.start()
+            for cell in GAMES["GreenPasses"]:
+                p.play(*cell, read_texts=False)
+            if p.notices != 1:
+                raise Failure(f"scenario error: {p.notices} notices")
+            p.expect_fields(f"the notice answered by {answer}")
+            log(f"  answered by {answer}: passed")
+        except (Failure, CdpError) as failure:
+            log(f"  answered by {answer}: FAILED: {failure}")
+            failures.append(f"{answer}: {failure}")
+    if failures:
+        raise Failure("; ".join(failures))
+
+
+BUTTONS = ("スタート", "閉じる", "戻る")
+SIDE = {GREEN: "緑", WHITE_SIDE: "白"}
+
+
+def cell_name(model, column, row):
+    """A cell as the README names it: coordinate, content, and 打てる where
+    the side to move may play ("d4 緑", "c6 空き 打てる")."""
+    name = f"{'abcdefgh'[column]}{row + 1} {SIDE.get(model.board[column][row], '空き')}"
+    if model.turn != EMPTY and flips(model.board, model.turn, column, row):
+        name += " 打てる"
+    return name
+FIELDS = ("手番", "緑 ：", "白 ：", "結果")
+
+
+def reading(s):
+    """One reading of what the browser tells a reader: (role, name) of each
+    element, and the gridcells' names in document order."""
+    nodes = s.ax_nodes()
+    return [(n["role"], n["name"]) for n in nodes], [n["name"] for n in nodes if n["role"] == "gridcell"]
+
+
+def expect_cells(s, model, what):
+    """The 64 gridcells named as the model's board, row by row, once the
+    page has followed the game."""
+    expected = [cell_name(model, column, row) for row in range(8) for column in range(8)]
+    seen = {}
+
+    def named():
+        seen["roles"], seen["cells"] = reading(s)
+        return seen["cells"] == expected
+    try:
+        wait_for(f"the cells' names {what}", named, timeout=WAIT / 2)
+    except Failure:
+        wrong = [(e, c) for e, c in zip(expected, seen["cells"]) if e != c][:6]
+        raise Failure(f"{what}: {len(seen['cells'])} gridcells; expected, seen: {wrong}"
+                      f"{'' if seen['cells'] else ' (none named)'}") from None
+    return seen["roles"]
+
+
+def test_access(run):
+    """What the browser tells a reader, as it computes each element's role
+    and name: the buttons and fields before and after スタート, the board's
+    cells at each step of GreenPasses, and the pass notice as a dialog
+    named 確認 with an OK button, gone once it is answered."""
+    p = run.game("access")
+    s = p.s
+    roles = expect_cells(s, p.model, "before the first game")
+    for name in BUTTONS:
+        if roles.count(("button", name)) != 1:
+            raise Failure(f"no one button named {name!r}: {[r for r in roles if r[0] == 'button']}")
+    for name in FIELDS:
+        if roles.count(("textbox", name)) != 1:
+            raise Failure(f"no one textbox named {name!r}: {[r for r in roles if r[0] == 'textbox']}")
+    if ("grid", "盤面") not in roles:
+        raise Failure(f"no grid named 盤面: {[r for r in roles if 'grid' in r[0]]}")
+    p.start()
+    expect_cells(s, p.model, "after スタート")
+    moves = GAMES["GreenPasses"]
+    for cell in moves[:-1]:
+        p.play(*cell, read_texts=False)
+        expect_cells(s, p.model, f"after {cell}")
+    # The last move makes green pass: the notice, as a reader meets it.
+    p.model.play(*moves[-1])
+    s.click_cell(*moves[-1])
+    wait_for("the pass notice", s.notice_open)
+    p.notices += 1
+
+    def dialog():
+        roles, _ = reading(s)
+        return [r for r in roles if r[0] in ("dialog", "alertdialog") and r[1] == NOTICE_TITLE] and roles
+    try:
+        roles = wait_for("a dialog named 確認", dialog, timeout=WAIT / 2)
+    except Failure:
+        roles, _ = reading(s)
+        raise Failure(f"the notice is open and no dialog is named {NOTICE_TITLE!r}: "
+                      f"{[r for r in roles if r[0] not in ('gridcell', 'row')]}") from None
+    buttons = [name for role, name in roles if role == "button" and name not in BUTTONS]
+    if not buttons:
+        raise Failure(f"the notice's dialog has no button of its own: {[r for r in roles if r[0] == 'button']}")
+    log(f"  the notice: {[r for r in roles if r[0] in ('dialog', 'alertdialog')]} with the button {buttons}")
+    s.key("Return")
+    wait_for("the pass notice to close", lambda: not s.notice_open())
+    p.expect_board("the notice answered")
+    roles = expect_cells(s, p.model, "after the pass")
+    if [r for r in roles if r[0] in ("dialog", "alertdialog")]:
+        raise Failure(f"a dialog is still there after the notice closed: {roles}")
+
+
+ENGINES = {
+    "firefox": (Firefox, ["load", "games", "touch", "keys", "notice", "access"]),
+    "webkit": (WebKit, ["load", "games", "keys", "notice", "access"]),
+}
+TESTS = {"load": test_load, "games": test_web.test_games, "touch": test_web.test_touch,
+         "keys": test_web.test_keys, "notice": test_notice, "access": test_access}
+
+
+def run_engine(engine, url, args):
+    """The engine's tests in one browser of its own; their results by name."""
+    Engine, names = ENGINES[engine]
+    names = [n for n in names if not args.tests or n in args.tests]
+    out = args.out / engine
+    out.mkdir(parents=True, exist_ok=True)
+    for old in out.glob("*.png"):
+        old.unlink()
+    results = {}
+    started = time.monotonic()
+    with Engine(out) as browser:
+        log(f"{engine}: {browser.capabilities.get('browserName')} {browser.capabilities.get('browserVersion')} "
+            f"started in {time.monotonic() - started:.1f} s")
+        run = EngineRun(browser, url, out, args, engine, MIN_WIDTH if engine == "webkit" else 0)
+        run.real_touch = engine == "firefox"
+        for name in names:
+            log(f"== {engine} {name}")
+            began = time.monotonic()
+            try:
+                TESTS[name](run)
+                problems = run.check_pages()
+                if problems:
+                    raise Failure("; ".join(problems[:5]))
+                results[name] = None
+            except (Failure, CdpError) as failure:
+                results[name] = str(failure)
+                more = run.check_pages()
+                log(f"FAILED: {failure}" + (f"\n  and: {'; '.join(more[:5])}" if more else ""))
+            except Exception:
+                results[name] = traceback.format_exc()
+                log(results[name])
+            finally:
+                run.close_sessions()
+            log(f"== {engine} {name}: {'passed' if results[name] is None else 'FAILED'} "
+                f"in {time.monotonic() - began:.1f} s")
+    return results
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--site", type=Path, default=Path("build/web"), help="the built site, served here")
+    where.add_argument("--url", help="the site's address, if already served")
+    parser.add_argument("--engine", choices=ENGINES, action="append", help="one engine (both by default)")
+    parser.add_argument("--out", type=Path, default=Path("build/web-engines"))
+    parser.add_argument("tests", nargs="*", help=f"of {', '.join(TESTS)} (all each engine can do by default)")
+    args = parser.parse_args()
+    unknown = [t for t in args.tests if t not in TESTS]
+    if unknown:
+        parser.error(f"unknown tests {unknown}")
+    args.out.mkdir(parents=True, exist_ok=True)
+    server = None
+    if not args.url:
+        site = args.site.resolve()
+        if not (site / "index.html").is_file():
+            parser.error(f"no built site in {args.site} (scripts/web builds it)")
+        server = test_web.Server([sys.executable, "packaging/web/serve.py", "--port", "0", str(site)], args.out)
+    url = args.url or server.url
+    log(f"site at {url}")
+    results = {}
+    try:
+        for engine in args.engine or ENGINES:
+            try:
+                for name, failure in run_engine(engine, url, args).items():
+                    results[f"{engine} {name}"] = failure
+            except (Failure, CdpError) as failure:
+                results[f"{engine} (the browser)"] = str(failure)
+                log(f"FAILED: {engine}: {failure}")
+    finally:
+        if server:
+            server.stop()
+    failed = [name for name, failure in results.items() if failure is not None]
+    log(f"web engines: {len(results) - len(failed)} passed, {len(failed)} failed"
+        + (f" ({', '.join(failed)})" if failed else "") + f"; screenshots in {args.out}")
+    return 1 if failed or not results else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
