@@ -46,6 +46,7 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
+SITE = ROOT / "build" / "web"
 sys.path.insert(0, str(ROOT / "tests" / "web"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from cdp import Browser, CdpError, Page  # noqa: E402
@@ -63,7 +64,9 @@ BUDGETS = {
 }
 # The emulated link: 9 Mbit/s each way and a 40 ms round trip.
 LINK = {"offline": False, "latency": 40, "downloadThroughput": 9e6 / 8, "uploadThroughput": 9e6 / 8}
-ENCODINGS = {"br": None, "gzip": "gzip, deflate", "raw": "identity"}  # None: chromium's own header
+# What each first visit asks for (None: chromium's own Accept-Encoding), in
+# the table's order.
+ENCODINGS = {"raw": "identity", "gzip": "gzip, deflate", "br": None}
 
 BLUE = (0, 0, 255)
 # A point inside a disc and clear of the single-move marker, which is drawn
@@ -75,26 +78,38 @@ CENTRE = 26
 # the task runs once the frame's callbacks (Qt's drawing among them) are
 # done, and reads the canvas for the frame that just ran.
 PROBE = r"""(() => {
-  const bench = window.__wixaBench = {firstPaint: null, watch: null, hits: [], downs: [], frames: [], errors: []};
+  const bench = window.__wixaBench = {painted: null, firstPaint: null, watch: null, hits: [], downs: [], frames: [],
+                                      errors: []};
   let frameTs = 0;
   const channel = new MessageChannel();
+  const host = () => document.getElementById('qt-shadow-container');
   const canvas = () => {
-    const host = document.getElementById('qt-shadow-container');
-    const root = host && host.shadowRoot;
-    return root ? root.querySelector('div.qt-window > canvas.qt-window-content') : null;
+    const root = host() && host().shadowRoot;
+    return root ? root.querySelector('div.qt-window canvas.qt-window-content') : null;
   };
   bench.canvas = canvas;
-  // Eight pure blue pixels in a row on one of three rows across the canvas:
-  // one of them misses the board's grid lines at any scale.
-  const blueShows = (c, g) => {
+  // Eight pure blue pixels in a row on one of three rows across the canvas
+  // (one of them misses the board's grid lines at any scale): the last of
+  // them, in canvas pixels.
+  const blueAt = (c, g) => {
     for (const f of [0.3, 0.5, 0.7]) {
-      const d = g.getImageData(0, Math.floor(c.height * f), c.width, 1).data;
+      const y = Math.floor(c.height * f);
+      const d = g.getImageData(0, y, c.width, 1).data;
       let run = 0;
       for (let i = 0; i < d.length; i += 4) {
-        if (d[i] === 0 && d[i + 1] === 0 && d[i + 2] === 255) { if (++run >= 8) return true; } else run = 0;
+        if (d[i] === 0 && d[i + 1] === 0 && d[i + 2] === 255) { if (++run >= 8) return [i / 4, y]; } else run = 0;
       }
     }
-    return false;
+    return null;
+  };
+  // Whether what lies on top at a canvas pixel is Qt's screen, and not a
+  // view of the page's over it.
+  const uncovered = (c, [x, y]) => {
+    const r = c.getBoundingClientRect();
+    const top = document.elementFromPoint(r.x + (x + 0.5) * r.width / c.width, r.y + (y + 0.5) * r.height / c.height);
+    const h = host();
+    return !!top && top !== document.body && top !== document.documentElement
+      && (top === h || h.contains(top) || top.contains(h));
   };
   channel.port1.onmessage = () => {
     const c = canvas();
@@ -102,8 +117,13 @@ PROBE = r"""(() => {
     try {
       const g = c.getContext('2d');
       if (!g) { if (!bench.errors.length) bench.errors.push('the canvas has no 2d context'); return; }
-      if (bench.firstPaint === null && blueShows(c, g))
-        bench.firstPaint = {frame: frameTs, seen: performance.now()};
+      if (bench.firstPaint === null) {
+        const blue = blueAt(c, g);
+        if (blue) {
+          if (bench.painted === null) bench.painted = {frame: frameTs, seen: performance.now()};
+          if (uncovered(c, blue)) bench.firstPaint = {frame: frameTs, seen: performance.now(), painted: bench.painted};
+        }
+      }
       const w = bench.watch;
       if (w) {
         const d = g.getImageData(w.x, w.y, 1, 1).data;
@@ -125,6 +145,24 @@ PROBE = r"""(() => {
   };
   requestAnimationFrame(onFrame);
   addEventListener('pointerdown', e => { bench.downs.push(e.timeStamp); }, true);
+  // The memory of every WebAssembly instance the page makes, imported or
+  // exported.
+  const memories = bench.memories = [];
+  const collect = object => {
+    for (const value of Object.values(object || {}))
+      if (value instanceof WebAssembly.Memory && !memories.includes(value)) memories.push(value);
+  };
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const original = WebAssembly[name];
+    if (!original) continue;
+    WebAssembly[name] = function (source, imports) {
+      for (const space of Object.values(imports || {})) collect(space);
+      return original.apply(this, arguments).then(result => {
+        collect((result.instance || result).exports);
+        return result;
+      });
+    };
+  }
 })()"""
 
 # The canvas's place in the page and the bounding box of its pure blue
@@ -292,18 +330,14 @@ def timed_press(page, board, css, pixel, rgb, ident):
 
 
 def memory_reader(page):
-    """The page's WebAssembly.Memory objects, found on the heap, and a
-    function giving their buffers' sizes."""
-    proto = page.call("Runtime.evaluate", expression="WebAssembly.Memory.prototype", objectGroup="bench")
-    found = page.call("Runtime.queryObjects", prototypeObjectId=proto["result"]["objectId"], objectGroup="bench")
-    objects = found["objects"]["objectId"]
-
+    """A function giving the sizes of the page's WebAssembly memories, as
+    the probe caught them when the page made its instance. (chromium's
+    Runtime.queryObjects would find them on the heap, but on this page it
+    never answers, and the renderer stops answering anything after it.)"""
     def sizes():
-        result = page.call("Runtime.callFunctionOn", objectId=objects, returnByValue=True,
-                           functionDeclaration="function() { return this.map(m => m.buffer.byteLength); }")
-        return result["result"]["value"]
+        return page.evaluate("window.__wixaBench.memories.map(m => m.buffer.byteLength)")
     if not sizes():
-        raise BenchError("no WebAssembly.Memory on the page")
+        raise BenchError("the page made no WebAssembly.Memory that the probe saw")
     return sizes
 
 
@@ -416,6 +450,24 @@ def site_path(url, base):
     return path or "index.html"
 
 
+def on_disk(files):
+    """The served files' sizes in the built site: each file, its .gz and its
+    .br (the file itself where it has no such copy)."""
+    if not SITE.is_dir():
+        return None
+    sizes = {"raw": 0, "gzip": 0, "br": 0}
+    for path in files:
+        file = SITE / path
+        if not file.is_file():
+            continue
+        raw = file.stat().st_size
+        sizes["raw"] += raw
+        for encoding, suffix in (("gzip", ".gz"), ("br", ".br")):
+            packed = file.with_name(file.name + suffix)
+            sizes[encoding] += packed.stat().st_size if packed.is_file() else raw
+    return sizes
+
+
 def report(results, args, base):
     lines = []
     out = lines.append
@@ -431,20 +483,23 @@ def report(results, args, base):
     for encoding, data in visits.items():
         for r in data["responses"]:
             files.setdefault(site_path(r["url"], base), {})[encoding] = r
-    out("first visit, bytes received per file (headers and encoded body):")
-    out(f"  {'file':<28} {'raw':>11} {'gzip':>11} {'brotli':>11}  served as (br visit)")
+    out("first visit, bytes received per file (headers and encoded body), and the encoding each came in:")
+    out(f"  {'file':<28} {'raw':>16} {'gzip':>16} {'brotli':>16}")
     totals = {e: 0 for e in ENCODINGS}
-    for path in sorted(files, key=lambda p: -files[p].get("raw", {}).get("received", 0)):
+    for path in sorted(files, key=lambda p: -max(r.get("received", 0) for r in files[p].values())):
         row = files[path]
         cells = []
         for encoding in ENCODINGS:
             r = row.get(encoding)
             value = r.get("received", 0) if r else 0
             totals[encoding] += value
-            cells.append(f"{value:>11,}" if r else f"{'-':>11}")
-        served = row.get("br", {}).get("encoding") or "identity"
-        out(f"  {path:<28} {' '.join(cells)}  {served}")
-    out(f"  {'all':<28} {totals['raw']:>11,} {totals['gzip']:>11,} {totals['br']:>11,}")
+            cells.append(f"{value:>11,} {(r.get('encoding') or 'none')[:4]:<4}" if r else f"{'-':>16}")
+        out(f"  {path:<28} {' '.join(cells)}")
+    out(f"  {'all':<28} {totals['raw']:>11,}      {totals['gzip']:>11,}      {totals['br']:>11,}")
+    disk = on_disk(files)
+    if disk:
+        out(f"  {'on disk, bodies only':<28} {disk['raw']:>11,}      {disk['gzip']:>11,}      {disk['br']:>11,}"
+            f"  ({SITE})")
     out("")
 
     paints = results["paints"]
@@ -461,7 +516,8 @@ def report(results, args, base):
         budget = BUDGETS[f"paint_{key}"]
         rows.append((label, f"median {ms(statistics.median(frames))}, worst {ms(max(frames))}",
                      f"<= {ms(budget)}", verdict(max(frames), budget),
-                     f"runs: {', '.join(f'{v:.0f}' for v in frames)}"))
+                     f"runs: {', '.join(f'{v:.0f}' for v in frames)}; drawn under the loading view from: "
+                     f"median {ms(statistics.median(p['painted']['frame'] for p in paints[key]))}"))
     rows.append(("click to paint (%d moves)" % len(clicks),
                  f"median {ms(statistics.median(clicks))}, worst {ms(max(clicks))}", f"<= {ms(BUDGETS['click'])}",
                  verdict(max(clicks), BUDGETS["click"]),
