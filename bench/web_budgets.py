@@ -33,9 +33,11 @@ Budgets are reported beside the figures, never asserted: the exit status is
 0 unless the run itself broke."""
 
 import argparse
+import base64
 import datetime
 import os
 import platform
+import random
 import re
 import shlex
 import signal
@@ -73,6 +75,7 @@ BLUE = (0, 0, 255)
 # in the same colour at the cell's middle: 7 pixels in from the disc's left.
 DISC_POINT = (12, 26)
 CENTRE = 26
+FRAME = 1 / 60  # seconds
 
 # Put in before the page's own scripts. Each animation frame posts a task;
 # the task runs once the frame's callbacks (Qt's drawing among them) are
@@ -128,7 +131,9 @@ PROBE = r"""(() => {
       if (w) {
         const d = g.getImageData(w.x, w.y, 1, 1).data;
         if (d[0] === w.rgb[0] && d[1] === w.rgb[1] && d[2] === w.rgb[2]) {
-          bench.hits.push({id: w.id, frame: frameTs, seen: performance.now(), down: bench.downs[bench.downs.length - 1]});
+          const down = bench.downs[bench.downs.length - 1];
+          bench.hits.push({id: w.id, frame: frameTs, seen: performance.now(), down,
+                           frames: bench.frames.filter(ts => ts > down).length});
           bench.watch = null;
         }
       }
@@ -183,6 +188,42 @@ FIND_BOARD = r"""(() => {
           inner: [innerWidth, innerHeight], dpr: devicePixelRatio};
 })()"""
 
+
+# The floor for click to paint: a bare page laid out like Qt's, whose
+# canvas shows the board at the form's place and draws a press's disc in
+# the animation frame it asks for at once. What it takes is the browser's
+# own share of the figure.
+FLOOR = r"""<!doctype html><html><body style="margin:0;overflow:hidden"><div id="qt-shadow-container"></div><script>
+WebAssembly.instantiate(new Uint8Array([0,97,115,109,1,0,0,0,5,4,1,0,128,2,7,5,1,1,109,2,0]));
+const root = document.getElementById('qt-shadow-container').attachShadow({mode: 'open'});
+root.innerHTML = '<div class="qt-window"><div><canvas class="qt-window-content"></canvas></div></div>';
+const c = root.querySelector('canvas'), r = devicePixelRatio, W = innerWidth, H = innerHeight;
+c.width = W * r; c.height = H * r; c.style.width = W + 'px'; c.style.height = H + 'px';
+const g = c.getContext('2d'), k = Math.min(W / 427, H / 519);
+const bx = Math.floor((W - Math.round(427 * k)) / 2) + Math.round(8 * k);
+const by = Math.floor((H - Math.round(519 * k)) / 2) + Math.round(40 * k);
+const D = e => Math.ceil(e * k * r - 1e-9), discs = [];
+let side = 1;
+const paint = () => {
+  const x0 = bx * r, y0 = by * r;
+  g.fillStyle = '#0000ff'; g.fillRect(x0, y0, D(403), D(403)); g.fillStyle = '#000000';
+  for (let i = 0; i <= 8; i++) {
+    g.fillRect(x0 + D(50 * i), y0, D(50 * i + 3) - D(50 * i), D(403));
+    g.fillRect(x0, y0 + D(50 * i), D(403), D(50 * i + 3) - D(50 * i));
+  }
+  for (const [col, row, s] of discs) {
+    g.fillStyle = s < 0 ? '#00ff00' : '#ffffff'; g.beginPath();
+    g.arc(x0 + D(50 * col + 26.5), y0 + D(50 * row + 26.5), 21.5 * k * r, 0, 7); g.fill();
+  }
+};
+requestAnimationFrame(paint);
+c.addEventListener('pointerdown', e => {
+  const col = Math.floor((e.clientX - bx) / k / 50), row = Math.floor((e.clientY - by) / k / 50);
+  if (row < 0) discs.push([3, 3, -1], [4, 4, -1], [3, 4, 1], [4, 3, 1]);
+  else discs.push([col, row, side = -side]);
+  requestAnimationFrame(paint);
+});
+</script></body></html>"""
 
 class BenchError(Exception):
     pass
@@ -265,6 +306,10 @@ def visit(browser, url, args, link=None, encoding=None):
         errors = bench_state(page, "errors")
         if errors:
             raise BenchError(f"the probe failed: {errors}")
+        # When the program's WebAssembly was in, on the same clock.
+        paint["wasm_in"] = page.evaluate(
+            "Math.max(0, ...performance.getEntriesByType('resource')"
+            ".filter(e => /\\.wasm(\\?|$)/.test(e.name)).map(e => e.responseEnd))")
         return {"paint": paint, "responses": responses(page), "console": page.console_errors()}
     finally:
         close_tab(page)
@@ -314,12 +359,16 @@ class Board:
                 f"a design pixel; the form's fill predicts ({px}, {py}) and {view.k * view.ratio:.4g}")
 
 
-def timed_press(page, board, css, pixel, rgb, ident):
+def timed_press(page, board, css, pixel, rgb, ident, phase):
     """Moves the pointer to css, lets a frame pass, sets the watch on the
-    canvas pixel and presses there: the hit once the colour shows."""
+    canvas pixel and presses there: the hit once the colour shows. The
+    press comes `phase` seconds into a frame: a player's press falls
+    anywhere in one, and a press sent right after a frame would wait
+    nearly a whole frame for the next."""
     page.move(*css)
     page.next_frame()
     page.evaluate(f"window.__wixaBench.watch = {{id: {ident}, x: {pixel[0]}, y: {pixel[1]}, rgb: {list(rgb)}}}")
+    time.sleep(phase)
     page.buttons = 1
     page.mouse("mousePressed", *css, "left", clicks=1)
     page.buttons = 0
@@ -342,6 +391,8 @@ def memory_reader(page):
 
 
 def play_game(browser, url, args):
+    """The game by clicks on the page at url: every press's time to its
+    disc, and the memory after each move."""
     name = args.game
     moves = GAMES[name]
     page = fresh_tab(browser, url, args.width, args.height, args.scale)
@@ -358,7 +409,9 @@ def play_game(browser, url, args):
         model.start()
         # スタート, to the start position's green disc at d4.
         start_css = board.css_point(START[0] - BOARD[0] + START[2] / 2, START[1] - BOARD[1] + START[3] / 2)
-        start_hit = timed_press(page, board, start_css, board.disc_pixel(3, 3), DISC_FILL[-1], 0)
+        phases = random.Random(args.seed)
+        start_hit = timed_press(page, board, start_css, board.disc_pixel(3, 3), DISC_FILL[-1], 0,
+                                phases.uniform(0, FRAME))
         memory.append(("started", sizes()))
         clicks = []
         for number, (column, row) in enumerate(moves, 1):
@@ -367,7 +420,7 @@ def play_game(browser, url, args):
                 raise BenchError(f"{name}: move {number} is no legal move, or a pass follows it "
                                  "(the benchmark plays games without a pass)")
             hit = timed_press(page, board, board.cell_css(column, row), board.disc_pixel(column, row),
-                              DISC_FILL[side], number)
+                              DISC_FILL[side], number, phases.uniform(0, FRAME))
             clicks.append(hit)
             memory.append((f"move {number}", sizes()))
         page.next_frame()
@@ -505,6 +558,7 @@ def report(results, args, base):
     paints = results["paints"]
     clicks = [h["frame"] - h["down"] for h in results["game"]["clicks"]]
     seen = [h["seen"] - h["down"] for h in results["game"]["clicks"]]
+    floor = [h["frame"] - h["down"] for h in results["floor"]["clicks"]]
     memory = results["game"]["memory"]
     total_memory = [sum(m) for _, m in memory]
     rows = [
@@ -517,13 +571,19 @@ def report(results, args, base):
         rows.append((label, f"median {ms(statistics.median(frames))}, worst {ms(max(frames))}",
                      f"<= {ms(budget)}", verdict(max(frames), budget),
                      f"runs: {', '.join(f'{v:.0f}' for v in frames)}; drawn under the loading view from: "
-                     f"median {ms(statistics.median(p['painted']['frame'] for p in paints[key]))}"))
+                     f"median {ms(statistics.median(p['painted']['frame'] for p in paints[key]))}; "
+                     f"the wasm in by: median {ms(statistics.median(p['wasm_in'] for p in paints[key]))}"))
     rows.append(("click to paint (%d moves)" % len(clicks),
                  f"median {ms(statistics.median(clicks))}, worst {ms(max(clicks))}", f"<= {ms(BUDGETS['click'])}",
                  verdict(max(clicks), BUDGETS["click"]),
+                 f"shown in the first frame after the press {sum(h['frames'] == 1 for h in results['game']['clicks'])}"
+                 f" times, the second {sum(h['frames'] == 2 for h in results['game']['clicks'])}, later "
+                 f"{sum(h['frames'] > 2 for h in results['game']['clicks'])}; best {ms(min(clicks))}; "
                  f"seen after the frame: median {ms(statistics.median(seen))}, worst {ms(max(seen))}; "
                  f"frame period {ms(results['game']['frame_period'] or 0)}; "
-                 f"スタート {ms(results['game']['start']['frame'] - results['game']['start']['down'])}"))
+                 f"スタート {ms(results['game']['start']['frame'] - results['game']['start']['down'])}; "
+                 f"the floor (a bare canvas page): median {ms(statistics.median(floor))}, worst {ms(max(floor))}, "
+                 f"{sum(h['frames'] > 1 for h in results['floor']['clicks'])} not in the first frame"))
     rows.append((f"wasm memory through {args.game}",
                  f"start {mib(total_memory[0])}, max {mib(max(total_memory))}, end {mib(total_memory[-1])}",
                  f"<= {mib(BUDGETS['memory'])}", verdict(max(total_memory), BUDGETS["memory"]),
@@ -553,6 +613,7 @@ def main():
     parser.add_argument("--width", type=int, default=1280)
     parser.add_argument("--height", type=int, default=800)
     parser.add_argument("--scale", type=float, default=1, help="the device pixel ratio")
+    parser.add_argument("--seed", type=int, default=1, help="of the presses' places in their frames")
     parser.add_argument("--stress", type=int, default=0, metavar="N", help="run stress-ng --cpu N alongside")
     parser.add_argument("--out", default=str(ROOT / "build" / "web-bench"), help="logs")
     parser.add_argument("--markdown", help="also write the table as Markdown to this file")
@@ -587,6 +648,9 @@ def main():
             log(f"  {args.game} by clicks")
             results["game"] = play_game(browser, url, args)
             results["console"] += results["game"]["console"]
+            log(f"  {args.game} by clicks on a bare canvas page, the floor")
+            results["floor"] = play_game(browser, "data:text/html;base64," + base64.b64encode(FLOOR.encode()).decode(),
+                                         args)
         text, markdown = report(results, args, base)
         print(text)
         if args.markdown:
