@@ -1,36 +1,42 @@
 #!/usr/bin/python3
 """The web build's budgets, measured black-box in Debian's headless chromium
 over the DevTools protocol (tests/web/cdp.py), against the site as
-`scripts/web --serve` serves it.
+`scripts/web --serve` serves it. A benchmark: it prints figures beside
+their budgets and judges nothing.
 
 usage: bench/web_budgets.py [--url URL] [--runs N] [--stress N] [--markdown FILE]
        (without --url it runs `scripts/web --serve --port 0` and stops it at the end;
-       --stress N runs `stress-ng --cpu N` alongside for the whole run)
+       --stress N runs `stress-ng --cpu N` alongside for the whole run; --help for more)
 
 What it measures, each in a tab of a browser context of its own (no cache,
 no service worker, no storage kept from an earlier visit), with the
 browser's cache off:
 
   bytes        a first visit's responses as the browser received them: the
-               encoded bytes of every response (Network.loadingFinished),
-               per file and in all, once as chromium asks for them (brotli),
-               once asking for gzip only and once for no encoding.
+               encoded bytes of every response (Network.loadingFinished:
+               headers and body), per file and in all, once as chromium asks
+               (brotli), once asking for gzip only and once for no encoding.
   first paint  navigation (0 of performance.now()) to the animation frame in
-               which the board's blue first shows on Qt's canvas, read by a
-               script put in before the page's own; on 127.0.0.1, and over an
+               which the board's blue shows on Qt's canvas with nothing of
+               the page's over it (the loading view gone), read by a script
+               put in before the page's own; on 127.0.0.1, and over an
                emulated 9 Mbit/s link with a 40 ms round trip, the runs of
-               the two interleaved.
+               the two interleaved. When the canvas had the board under the
+               loading view, and when the wasm was in, are noted beside.
   click        a real mouse press on a legal cell (its pointerdown's
                timeStamp) to the animation frame in which the new disc's
                colour shows on the canvas at that cell, for every move of a
-               named game of tests/games.txt played by clicks.
-  memory       the WebAssembly.Memory's buffer (found through
-               Runtime.queryObjects), after each move of that game.
+               named game of tests/games.txt played by clicks, the board
+               found on the canvas from its blue. Each press comes at a
+               random point of its frame (seeded), as a player's do. The
+               same game on a bare canvas page that paints a press's disc in
+               the very next frame is the floor: the browser's own share.
+  memory       the byte length of the WebAssembly.Memory buffers the page
+               instantiated with, after each move of that game.
 
 The canvas is read after each frame's callbacks, from a task the frame
 posts, so what Qt drew in that frame's callbacks counts for that frame.
-Budgets are reported beside the figures, never asserted: the exit status is
-0 unless the run itself broke."""
+The exit status is 0 unless the run itself broke."""
 
 import argparse
 import base64
@@ -417,8 +423,7 @@ def play_game(browser, url, args):
         for number, (column, row) in enumerate(moves, 1):
             side = model.turn
             if model.play(column, row) is not False:
-                raise BenchError(f"{name}: move {number} is no legal move, or a pass follows it "
-                                 "(the benchmark plays games without a pass)")
+                raise BenchError(f"{name}: move {number} is no legal move, or a pass follows it")
             hit = timed_press(page, board, board.cell_css(column, row), board.disc_pixel(column, row),
                               DISC_FILL[side], number, phases.uniform(0, FRAME))
             clicks.append(hit)
@@ -604,12 +609,25 @@ def report(results, args, base):
     return text, "\n".join(markdown)
 
 
+def games_without_a_pass():
+    """The named games in which every move is followed by the other side's:
+    no notice to answer between two presses."""
+    names = []
+    for name, moves in GAMES.items():
+        model = Model()
+        model.start()
+        if all(model.play(column, row) is False for column, row in moves):
+            names.append(name)
+    return sorted(names)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--url", help="the site's address, if already served")
     parser.add_argument("--serve", default="scripts/web --serve --port 0", help="the command that serves the site")
     parser.add_argument("--runs", type=int, default=7, help="first paints of each kind")
-    parser.add_argument("--game", default="FullBoard", choices=sorted(GAMES), help="the game played by clicks")
+    parser.add_argument("--game", default="FullBoard", choices=games_without_a_pass(),
+                        help="the game played by clicks")
     parser.add_argument("--width", type=int, default=1280)
     parser.add_argument("--height", type=int, default=800)
     parser.add_argument("--scale", type=float, default=1, help="the device pixel ratio")
