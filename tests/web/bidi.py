@@ -288,6 +288,11 @@ class FirefoxPage(PageBase):
         self.call("browsingContext.reload", context=self.context, ignoreCache=True, wait="interactive")
         return mark
 
+    def add_preload_script(self, body):
+        """Statements run in every new document of this tab before the
+        page's own scripts."""
+        self.call("script.addPreloadScript", functionDeclaration=f"() => {{ {body} }}", contexts=[self.context])
+
     def _script(self, expression, timeout):
         result = self.call("script.evaluate", timeout=timeout, expression=expression,
                            target={"context": self.context}, awaitPromise=True, resultOwnership="none",

@@ -75,25 +75,39 @@ class EngineRun(test_web.Run):
 def test_load(run):
     """From navigation to the form: every screenshot taken on the way shows
     something (the loading view or the form), the title is wixa's, and Qt's
-    default page is never what the page says."""
+    default page is never what the page says: in Firefox, whose driver runs
+    a script of the test's in the page before the page's own, not at any
+    change of the document from its start."""
     s = run.session("load")
-    page = s.open()
-    shots = 0
+    page = s.page = run.browser.open("about:blank", *s.size)
+    watched = hasattr(page, "add_preload_script")
+    if watched:
+        page.add_preload_script(test_web.WATCH_TEXT + ";")
+    page.navigate(run.url)
+    s.measure()
+    shots = []
 
     def formed():
-        nonlocal shots
         shot = s.grab()
-        shots += 1
+        shots.append(shot)
         if test_web.blank(shot):
-            raise Failure(f"screenshot {shots} of the load is blank ({s.keep(shot, 'blank')})")
+            raise Failure(f"screenshot {len(shots)} of the load is blank ({s.keep(shot, 'blank')})")
         return s.laid_out_in(shot) and shot
     shot = wait_for("the form to show", formed)
+    if len(shots) > 1:
+        s.keep(shots[0], "loading")
     s.keep(shot, "form")
     title = page.evaluate("document.title")
     text = page.evaluate("document.body.innerText")
     if test_web.QT_DEFAULT_PAGE in title + text or "WIXA" not in title.upper():
         raise Failure(f"the page's title is {title!r}, its text {text[:200]!r}")
-    log(f"  the form after {shots} screenshots; title {title!r}")
+    seen = page.evaluate("window.__seenTexts") if watched else None
+    if seen:
+        raise Failure(f"Qt's default page showed: {seen[0]!r}")
+    if watched and seen is None:
+        raise Failure("the test's script did not run in the page: nothing watched the load")
+    log(f"  the form after {len(shots)} screenshots; title {title!r}"
+        + ("; every change of the document watched" if watched else ""))
 
 
 def test_notice(run):
