@@ -564,6 +564,11 @@ def report(results, args, base):
     clicks = [h["frame"] - h["down"] for h in results["game"]["clicks"]]
     seen = [h["seen"] - h["down"] for h in results["game"]["clicks"]]
     floor = [h["frame"] - h["down"] for h in results["floor"]["clicks"]]
+
+    def in_frame(n):
+        """How many discs showed in the nth frame begun after their press
+        (0: the one under way, whose callbacks had not yet run; 3: any later)."""
+        return sum(min(h["frames"], 3) == n for h in results["game"]["clicks"])
     memory = results["game"]["memory"]
     total_memory = [sum(m) for _, m in memory]
     rows = [
@@ -581,9 +586,8 @@ def report(results, args, base):
     rows.append(("click to paint (%d moves)" % len(clicks),
                  f"median {ms(statistics.median(clicks))}, worst {ms(max(clicks))}", f"<= {ms(BUDGETS['click'])}",
                  verdict(max(clicks), BUDGETS["click"]),
-                 f"shown in the first frame after the press {sum(h['frames'] == 1 for h in results['game']['clicks'])}"
-                 f" times, the second {sum(h['frames'] == 2 for h in results['game']['clicks'])}, later "
-                 f"{sum(h['frames'] > 2 for h in results['game']['clicks'])}; best {ms(min(clicks))}; "
+                 f"shown in the frame under way at the press {in_frame(0)} times, the first after it {in_frame(1)}, "
+                 f"the second {in_frame(2)}, later {in_frame(3)}; best {ms(min(clicks))}; "
                  f"seen after the frame: median {ms(statistics.median(seen))}, worst {ms(max(seen))}; "
                  f"frame period {ms(results['game']['frame_period'] or 0)}; "
                  f"スタート {ms(results['game']['start']['frame'] - results['game']['start']['down'])}; "
