@@ -57,6 +57,29 @@ def chromium_argv(port_file_dir, extra=()):
     return argv
 
 
+# Keeps every WebAssembly memory that an instance the page makes exports,
+# whatever the page calls it, for Page.wasm_memory(). (Asking the heap for
+# every WebAssembly.Memory with Runtime.queryObjects stalls the renderer of
+# a page with a large module.)
+WASM_MEMORY_WATCH = r"""(() => {
+  const memories = [];
+  Object.defineProperty(window, "__testWasmMemories", {value: memories});
+  const keep = instance => {
+    for (const value of Object.values(instance.exports || {}))
+      if (value instanceof WebAssembly.Memory) memories.push(value);
+  };
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (...args) {
+    return instantiate.apply(this, args).then(result => { keep(result.instance || result); return result; });
+  };
+  const streaming = WebAssembly.instantiateStreaming;
+  if (streaming)
+    WebAssembly.instantiateStreaming = function (...args) {
+      return streaming.apply(this, args).then(result => { keep(result.instance); return result; });
+    };
+})()"""
+
+
 class Browser:
     """A headless chromium of the test's own, on a fresh profile."""
 
@@ -159,16 +182,20 @@ class Browser:
             raise CdpError(f"{method}: {reply['error'].get('message')} {reply['error'].get('data', '')}")
         return reply.get("result", {})
 
-    def open(self, url, width=800, height=600, scale=1, mobile=False, touch=False):
+    def open(self, url, width=800, height=600, scale=1, mobile=False, touch=False, scripts=(WASM_MEMORY_WATCH,)):
         """A new tab with the viewport set before the page loads, so the
-        program opens at that size; returns its Page once navigation began."""
+        program opens at that size, and `scripts` run in every document
+        before the page's own; returns its Page once navigation began."""
         target = self.call("Target.createTarget", url="about:blank")["targetId"]
         session_id = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
         page = Page(self, target, session_id)
         self.sessions[session_id] = page
         page.enable()
         page.set_viewport(width, height, scale, mobile=mobile, touch=touch)
-        page.navigate(url)
+        for script in scripts:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=script)
+        if url != "about:blank":
+            page.navigate(url)
         return page
 
 
@@ -348,6 +375,11 @@ class Page:
         self.call("Input.dispatchKeyEvent", **down)
         self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code, windowsVirtualKeyCode=vk,
                   nativeVirtualKeyCode=vk, modifiers=modifiers)
+
+    def wasm_memory(self):
+        """The byte size of each WebAssembly memory the page's instances
+        export (kept by WASM_MEMORY_WATCH), in the order they were made."""
+        return self.evaluate("window.__testWasmMemories ? window.__testWasmMemories.map(m => m.buffer.byteLength) : []")
 
     # What the page shows.
 

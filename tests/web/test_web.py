@@ -44,12 +44,13 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[0] / "e2e"))
 sys.path.insert(0, str(HERE.parents[0] / "windows"))
-from cdp import Browser, CdpError, decode_png  # noqa: E402
-from harness.form import DESIGNED_OUTER, FORM, GREEN_WINS, START  # noqa: E402
+from cdp import WASM_MEMORY_WATCH, Browser, CdpError, decode_png  # noqa: E402
+from harness.form import (CLOSE, DESIGNED_OUTER, FORM, GREEN_FIELD, GREEN_WINS, LIME, RESULT_FIELD, START,  # noqa: E402
+                          TURN_FIELD, WHITE, WHITE_FIELD)
 from harness.games import GAMES  # noqa: E402
 from harness.model import Model  # noqa: E402
 from harness.processes import WAIT, Failure, log, wait_for  # noqa: E402
-from harness.screenshots import seen_board  # noqa: E402
+from harness.screenshots import seen_board, undo_looks_enabled  # noqa: E402
 from web_player import WebPlayer  # noqa: E402
 from web_session import WebSession  # noqa: E402
 
@@ -127,13 +128,12 @@ def test_loading(run):
     cache, is not blank and not Qt's default page; the loading view shows
     and changes (its progress) before the form comes."""
     s = run.session("loading")
-    page = s.browser.open("about:blank", *DESIGNED)
+    page = s.browser.open("about:blank", *DESIGNED, scripts=[WASM_MEMORY_WATCH, WATCH_TEXT])
     s.page = page
     page.call("Network.clearBrowserCache")
     page.call("Network.setCacheDisabled", cacheDisabled=True)
     page.call("Network.emulateNetworkConditions", offline=False, latency=40, downloadThroughput=9e6 / 8,
               uploadThroughput=9e6 / 8)
-    page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_TEXT)
     page.call("Page.startScreencast", format="png", everyNthFrame=1)
     start = page.navigate(run.url)
     s.measure()
@@ -163,22 +163,40 @@ def test_loading(run):
     s.keep(loading[0], "loading-first")
     s.keep(loading[-1], "loading-last")
     s.keep(formed, "form")
-    distinct = {bytes(f.pixels) for f in loading}
+    # The progress bar fills with the board's lime as the program comes:
+    # read along the row where the last frame shows the most of it.
+    last = loading[-1]
+
+    def lime_in(shot, y):
+        return sum(shot.raw(x, y) == LIME for x in range(shot.width))
+    bar = max(range(last.height), key=lambda y: lime_in(last, y))
+    filled = [lime_in(f, bar) for f in loading]
     seen = page.evaluate("window.__seenTexts")
     if seen:
         raise Failure(f"Qt's default page showed: {seen[0]!r}")
     title = page.evaluate("document.title")
     if QT_DEFAULT_PAGE in title or "WIXA" not in title.upper():
         raise Failure(f"the page's title is {title!r}")
-    log(f"  {len(loading)} frames of the loading view ({len(distinct)} different) before the form; title {title!r}")
-    if len(distinct) < 2:
-        raise Failure("the loading view never changed while the site loaded: no progress shown")
+    log(f"  {len(loading)} frames of the loading view before the form, its bar filled from {filled[0]} "
+        f"to {filled[-1]} pixels; title {title!r}")
+    if not filled[0] < filled[-1] or any(b < a for a, b in zip(filled, filled[1:])):
+        raise Failure(f"the loading view's progress did not grow steadily: {filled}")
 
 
 def test_start(run):
+    """Before スタート the turn field reads as designed and the rest are
+    empty; a click on スタート shows the start position with Undo disabled,
+    and leaves the counts and result empty for the first move to fill."""
     p = run.game("start")
+    fields = {TURN_FIELD: "緑番 ：", GREEN_FIELD: "", WHITE_FIELD: "", RESULT_FIELD: ""}
+    for rect, text in fields.items():
+        p.field(rect, text, "before スタート")
     p.start()
-    p.expect_fields("スタート")
+    if undo_looks_enabled(p.s.grab()):
+        raise Failure("戻る looks enabled after スタート")
+    for rect, text in fields.items():
+        p.field(rect, text, "after スタート")
+    p.play(5, 3)
 
 
 def test_hover(run):
@@ -291,29 +309,80 @@ def test_undo(run):
 def test_notice(run):
     """GreenPasses to its pass four times, the notice answered each time by
     another input; each time a click on the board behind it plays nothing."""
+    failures = []
     for answer in ("Return", "Space", "click", "tap"):
         p = run.game(f"notice-{answer}", answer=answer, touch=answer == "tap")
         p.start()
-        for cell in GAMES["GreenPasses"]:
-            p.play(*cell, read_texts=False)
-        if p.notices != 1:
-            raise Failure(f"scenario error: {p.notices} notices")
-        p.expect_fields(f"the notice answered by {answer}")
+        try:
+            for cell in GAMES["GreenPasses"]:
+                p.play(*cell, read_texts=False)
+            p.expect_fields(f"the notice answered by {answer}")
+        except Failure as failure:
+            log(f"  answered by {answer}: FAILED: {failure}")
+            failures.append(f"{answer}: {failure}")
+    if failures:
+        raise Failure("; ".join(failures))
+
+
+PLAY_AGAIN = "もう一度遊ぶ Play again"
+
+
+def ax_node(s, role, name):
+    """The first node of the page's accessibility tree with that role and name."""
+    for node in s.ax_nodes():
+        if not node.get("ignored") and node.get("role", {}).get("value") == role \
+                and node.get("name", {}).get("value") == name:
+            return node
+    return None
+
+
+def centre_of(s, node):
+    """A node's middle on the page, in device pixels, from its box."""
+    quad = s.page.call("DOM.getBoxModel", backendNodeId=node["backendDOMNodeId"])["model"]["border"]
+    return (round((quad[0] + quad[4]) / 2 * s.scale), round((quad[1] + quad[5]) / 2 * s.scale))
+
+
+def focused(node):
+    return any(p["name"] == "focused" and p["value"]["value"] for p in node.get("properties", []))
+
+
+def expect_closed(s, what):
+    """The page says the game is closed, with a focused button to play
+    again, and shows no form; it is not blank."""
+    node = wait_for(f"the page to offer {PLAY_AGAIN!r} after {what}", lambda: ax_node(s, "button", PLAY_AGAIN))
+    shot = s.grab()
+    path = s.keep(shot, f"closed-by-{what}")
+    if blank(shot):
+        raise Failure(f"the page is blank after {what} ({path})")
+    if s.laid_out_in(shot) or s.qt_windows():
+        raise Failure(f"the form still shows after {what} ({path})")
+    if not focused(node):
+        raise Failure(f"{PLAY_AGAIN!r} is not focused after {what}")
+    return node
 
 
 def test_close(run):
-    """閉じる: the page is never blank after it, and a player can start again."""
+    """閉じる, clicked: a page cannot close a tab it did not open, so the
+    page says the game is closed and offers a new one, its button focused;
+    Space on it brings the form back, and a game plays. 閉じる tapped: the
+    same, and a tap on the button brings the form back."""
     p = run.game("close")
     p.start()
     p.play(5, 3)
     p.close_button()
-    p.s.page.next_frame()
-    after = p.s.grab()
-    path = p.s.keep(after, "after-close")
-    if blank(after):
-        raise Failure(f"the page is blank after 閉じる ({path})")
-    log(f"  after 閉じる: {path}")
-    raise Failure("閉じる's behaviour in the page is not decided yet: see docs/web-notes.md")
+    expect_closed(p.s, "a click on 閉じる")
+    p.s.key("Space")
+    p.s.wait_laid_out("the form after Space on the closed page's button")
+    p.model = Model()
+    p.start()
+    p.play(5, 3)
+    x, y, w, h = CLOSE
+    p.s.tap_at(*p.s.screen_point(x + w // 2, y + h // 2))
+    button = expect_closed(p.s, "a tap on 閉じる")
+    p.s.tap_at(*centre_of(p.s, button))
+    p.s.wait_laid_out("the form after a tap on the closed page's button")
+    p.model = Model()
+    p.start()
 
 
 def test_pixels(run):
@@ -357,91 +426,101 @@ def test_phone(run):
 
 
 def expect_whole_form(s, shot):
-    """Nothing cut off: the form's corners inside the page, its grey at
-    each, and the buttons' and fields' edges where the view puts them."""
+    """Nothing cut off and nothing to scroll to: the page does not scroll,
+    every corner of the form lies inside it, and the four fields, which
+    span the form from its top to its bottom, show their white insides
+    where the view puts them, the form's grey just outside."""
+    scroll = s.page.evaluate("[document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight,"
+                             " innerWidth, innerHeight]")
+    if scroll[0] > scroll[2] or scroll[1] > scroll[3]:
+        raise Failure(f"the page scrolls: {scroll[:2]} in a viewport of {scroll[2:]}")
     view = s.view
-    for x, y in ((1, 1), (DESIGNED[0] - 2, 1), (1, DESIGNED[1] - 2), (DESIGNED[0] - 2, DESIGNED[1] - 2)):
+    for x, y in ((0, 0), (DESIGNED[0] - 1, 0), (0, DESIGNED[1] - 1), (DESIGNED[0] - 1, DESIGNED[1] - 1)):
         dx, dy = view.middle(x, y)
         if not (0 <= dx < shot.width and 0 <= dy < shot.height):
             raise Failure(f"the form's design pixel {x},{y} falls outside the page at {view}")
-        if shot.raw(dx, dy) != FORM:
-            raise Failure(f"the form's corner {x},{y} shows {shot.raw(dx, dy)}, not the form's grey, at {view} "
+    for x, y, w, h in (TURN_FIELD, GREEN_FIELD, WHITE_FIELD, RESULT_FIELD):
+        inside, outside = shot.at(x + 3, y + 3), shot.at(x - 3, y + h // 2)
+        if inside != WHITE or outside != FORM:
+            raise Failure(f"the field at {(x, y, w, h)} shows {inside} inside and {outside} outside at {view} "
                           f"({s.keep(shot, 'cut-off')})")
-
-
-def wasm_memory(page):
-    """The byte sizes of the page's WebAssembly memories, found in the
-    page's heap whatever the page calls them."""
-    proto = page.call("Runtime.evaluate", expression="WebAssembly.Memory.prototype")["result"]["objectId"]
-    found = page.call("Runtime.queryObjects", prototypeObjectId=proto)["objects"]["objectId"]
-    sizes = page.call("Runtime.callFunctionOn", objectId=found, returnByValue=True,
-                      functionDeclaration="function() { return this.map(m => m.buffer.byteLength); }")
-    return sizes["result"]["value"]
 
 
 def test_soak(run):
     """Seeded random events on the form: clicks, hovers, taps and slides,
-    keys, resizes and the page hidden and shown. A warm-up round, then
-    rounds that must not grow the wasm memory; the page stays alive (the
-    board answers the end of the round) with no console error."""
+    keys, resizes, the page hidden and shown. 閉じる leaves the game (its
+    own test plays that), so no event lands on it and no Tab walks to it.
+    After a warm-up round at every size, each round must leave the wasm
+    memory as it was; at the end the page is alive (a new game plays) and
+    no console error came."""
     seed = run.args.seed if run.args.seed is not None else random.SystemRandom().randrange(1 << 32)
     log(f"  soak seed {seed} (--seed {seed} repeats it)")
     rng = random.Random(seed)
     p = run.game("soak", touch=True)
     s = p.s
     sizes = [(427, 519), (854, 1038), (300, 700), (1024, 600), (390, 844)]
-    keys = ["Space", "Return", "Tab", "Left", "Right", "Up", "Down", "Home", "End", "Escape", "ctrl+z", "a", "7"]
+    keys = ["Space", "Return", "Left", "Right", "Up", "Down", "Home", "End", "Escape", "ctrl+z", "a", "7",
+            "Backspace"]
+
+    def point():
+        """A random CSS point of the page, off 閉じる."""
+        x0, y0, w, h = CLOSE
+        left, top = s.css(*s.screen_point(x0 - 4, y0 - 4))
+        right, bottom = s.css(*s.screen_point(x0 + w + 4, y0 + h + 4))
+        while True:
+            x, y = rng.uniform(0, s.size[0] - 1), rng.uniform(0, s.size[1] - 1)
+            if not (left <= x <= right and top <= y <= bottom):
+                return x, y
 
     def step():
         kind = rng.choice(["click", "click", "move", "tap", "slide", "key", "key", "resize", "visibility"])
-        width, height = s.size
-        x, y = rng.uniform(0, width - 1), rng.uniform(0, height - 1)
         if kind == "click":
-            s.page.click(x, y)
+            s.page.click(*point())
         elif kind == "move":
-            s.page.move(x, y)
+            s.page.move(*point())
         elif kind == "tap":
-            s.page.tap(x, y)
+            s.page.tap(*point())
         elif kind == "slide":
-            s.page.touch_down(x, y)
-            s.page.touch_move(rng.uniform(0, width - 1), rng.uniform(0, height - 1))
+            s.page.touch_down(*point())
+            s.page.touch_move(*point())
             s.page.touch_up()
         elif kind == "key":
             s.key(rng.choice(keys))
         elif kind == "resize":
-            w, h = rng.choice(sizes)
-            s.size = (w, h)
-            s.page.set_viewport(w, h, 1, touch=True)
+            s.resize(*rng.choice(sizes), quiet=True)
         else:
             s.page.set_visible(False)
             s.page.set_visible(True)
         return kind
 
-    def round_of(n, what):
+    def round_of(n):
         counts = {}
         for _ in range(n):
             kind = step()
             counts[kind] = counts.get(kind, 0) + 1
-        # Back at the designed size, the page must lay the form out again.
-        s.resize(*DESIGNED)
-        s.page.next_frame()
+        s.resize(*DESIGNED, quiet=True)
         return counts
 
-    for w, h in sizes:  # every size once, so the largest picture has been made
-        s.resize(w, h)
-    warm = round_of(run.args.soak_steps, "warm-up")
-    memory = wasm_memory(s.page)
+    x, y, w, h = START
+    s.click_at(*s.screen_point(x + w // 2, y + h // 2))  # the focus leaves 閉じる, wherever it was
+    for size in sizes:  # every size once: the largest picture is made in the warm-up
+        s.resize(*size, quiet=True)
+    warm = round_of(run.args.soak_steps)
+    memory = s.page.wasm_memory()
     log(f"  warm-up {warm}: wasm memory {memory}")
     for i in range(run.args.soak_rounds):
-        counts = round_of(run.args.soak_steps, f"round {i + 1}")
-        now = wasm_memory(s.page)
+        counts = round_of(run.args.soak_steps)
+        now = s.page.wasm_memory()
         log(f"  round {i + 1} {counts}: wasm memory {now}")
         if now != memory:
             raise Failure(f"the wasm memory grew from {memory} to {now} in round {i + 1} (seed {seed})")
-    # Alive: a new game and a move still play.
+    if ax_node(s, "button", PLAY_AGAIN):
+        raise Failure(f"the game closed during the soak (seed {seed})")
+    # Alive: the notice, if one is open, answers Return, and a new game plays.
     if s.notice_open():
         s.key("Return")
         wait_for("the notice to close", lambda: not s.notice_open())
+    p.model = Model()
     p.start()
     p.play(5, 3)
 

@@ -62,7 +62,7 @@ class WebPlayer(Player):
         self.notices += 1
         x, y, width, height = self.s.geometry(NOTICE_TITLE)
         self.s.keep(self.s.grab(), f"pass-notice-{self.answer}")
-        self.click_behind_notice((x, y, width, height))
+        self.click_behind_notice(self.s.geometry(NOTICE_TITLE, outer=True))
         # The click behind reached the page; the game must still be waiting.
         self.s.page.next_frame()
         if not self.s.notice_open():
@@ -75,6 +75,22 @@ class WebPlayer(Player):
             self.s.key(self.answer)
         wait_for(f"the pass notice to close on {self.answer}", lambda: not self.s.notice_open())
         log(f"  pass notice after {what} answered by {self.answer}")
+
+    def click_behind_notice(self, notice):
+        """The notice is modal: a click (or, where the notice is answered by
+        a tap, a tap) on a cell beside it where the side to move could play
+        plays nothing. The board is compared with the model once the
+        notice is closed."""
+        x, y, width, height = notice
+        board = self.model.board
+        cells = legal_moves(board, self.model.turn) + [(c, r) for r in range(8) for c in range(8) if not board[c][r]]
+        for cell in cells:
+            px, py = self.s.board_point(*cell)
+            if not (x <= px < x + width and y <= py < y + height):
+                log(f"  {'tap' if self.answer == 'tap' else 'click'} on {cell} while the notice is open")
+                (self.s.tap_at if self.answer == "tap" else self.s.click_at)(px, py)
+                return
+        raise Failure("the notice covers the whole board")
 
     # --- by touch alone
 

@@ -24,10 +24,11 @@ QT_WINDOWS = r"""(() => {
     for (const el of root.querySelectorAll('*')) {
       if (el.classList.contains('qt-window')) {
         const canvas = el.querySelector('canvas');
-        const r = (canvas || el).getBoundingClientRect();
+        const r = (canvas || el).getBoundingClientRect(), o = el.getBoundingClientRect();
         const name = el.querySelector('.window-name');
         const style = getComputedStyle(el);
         found.push({title: name ? name.textContent : '', x: r.x, y: r.y, width: r.width, height: r.height,
+                    outer: [o.x, o.y, o.width, o.height],
                     shown: style.display !== 'none' && style.visibility !== 'hidden' && r.width > 0 && r.height > 0});
       }
       if (el.shadowRoot) walk(el.shadowRoot);
@@ -85,16 +86,21 @@ class WebSession(SessionBase):
         self.view = FormView((width, height), self.scale)
         return self.view
 
-    def wait_laid_out(self, what):
+    def wait_laid_out(self, what, quiet=False):
+        def laid_out():
+            # The page may take its size only as it loads: measured anew each look.
+            self.measure()
+            return self.laid_out()
         try:
-            wait_for(what, self.laid_out)
+            wait_for(what, laid_out)
         except Failure as failure:
             shot = self.grab()
             raise Failure(f"{failure}: looked for the board at {self.view.board_device_origin()} "
                           f"({self.keep(shot, 'not-laid-out')})")
-        log(f"  form: {self.view}")
+        if not quiet:
+            log(f"  form: {self.view}")
 
-    def resize(self, width, height, scale=None, angle=None):
+    def resize(self, width, height, scale=None, angle=None, quiet=False):
         """The viewport changed, as a phone turned or a window resized;
         returns once wixa has laid the form out for it."""
         self.size = (width, height)
@@ -103,7 +109,7 @@ class WebSession(SessionBase):
         self.page.wait_for(lambda: self.page.evaluate("[innerWidth, innerHeight]") == [width, height],
                            f"the viewport at {width}x{height}")
         self.measure()
-        self.wait_laid_out(f"wixa to lay the form out at {width}x{height}")
+        self.wait_laid_out(f"wixa to lay the form out at {width}x{height}", quiet)
 
     def laid_out(self):
         return self.laid_out_in(self.grab())
@@ -139,12 +145,13 @@ class WebSession(SessionBase):
     def shown_name(self, window):
         return window
 
-    def geometry(self, window):
-        """A window's picture in the page, in device pixels."""
+    def geometry(self, window, outer=False):
+        """A window's picture in the page, in device pixels; outer, with
+        the title bar and frame Qt draws round it."""
         for w in self.qt_windows():
             if w["title"] == window:
-                r = self.scale
-                return (round(w["x"] * r), round(w["y"] * r), round(w["width"] * r), round(w["height"] * r))
+                box = w["outer"] if outer else (w["x"], w["y"], w["width"], w["height"])
+                return tuple(round(v * self.scale) for v in box)
         raise Failure(f"no window {window!r} on the page")
 
     def notice_open(self):
@@ -160,7 +167,7 @@ class WebSession(SessionBase):
             if node.get("ignored"):
                 continue
             if node.get("role", {}).get("value") == "textbox" and node.get("name", {}).get("value") == name:
-                return node.get("value", {}).get("value", "")
+                return node.get("value", {}).get("value") or ""
         raise Failure(f"no text field named {name!r} in the page's accessibility tree")
 
     # --- acting: the browser's input events, at CSS pixels
