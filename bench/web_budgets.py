@@ -40,6 +40,7 @@ The exit status is 0 unless the run itself broke."""
 
 import argparse
 import base64
+import contextlib
 import datetime
 import os
 import platform
@@ -299,15 +300,27 @@ def responses(page):
     return [e for e in seen.values() if not e["url"].startswith(("data:", "blob:"))]
 
 
+@contextlib.contextmanager
+def saying_why(page):
+    """A wait that fails says what the page said last: a page that broke
+    while loading tells it on its console."""
+    try:
+        yield
+    except CdpError as error:
+        said = "; ".join(f"{level}: {text[:300]}" for level, text in page.console[-3:])
+        raise BenchError(f"{error} ({said or 'nothing on the console'})") from None
+
+
 def visit(browser, url, args, link=None, encoding=None):
     """One first visit: its first paint and its responses, once the page has
     loaded, painted the board and has no request in flight."""
     page = fresh_tab(browser, url, args.width, args.height, args.scale, link, encoding)
     try:
         timeout = 120 if link else 60
-        page.wait_event("Page.loadEventFired", timeout=timeout)
-        paint = page.wait_for(lambda: bench_state(page, "firstPaint"), "the board's first paint", timeout=timeout)
-        page.wait_for(lambda: all(r["done"] for r in responses(page)), "every response to finish", timeout=timeout)
+        with saying_why(page):
+            page.wait_event("Page.loadEventFired", timeout=timeout)
+            paint = page.wait_for(lambda: bench_state(page, "firstPaint"), "the board's first paint", timeout=timeout)
+            page.wait_for(lambda: all(r["done"] for r in responses(page)), "every response to finish", timeout=timeout)
         page.next_frame()
         errors = bench_state(page, "errors")
         if errors:
@@ -403,7 +416,8 @@ def play_game(browser, url, args):
     moves = GAMES[name]
     page = fresh_tab(browser, url, args.width, args.height, args.scale)
     try:
-        page.wait_for(lambda: bench_state(page, "firstPaint"), "the board's first paint", timeout=60)
+        with saying_why(page):
+            page.wait_for(lambda: bench_state(page, "firstPaint"), "the board's first paint", timeout=60)
         page.next_frame()
         found = page.evaluate(FIND_BOARD)
         view = FormView(tuple(found["inner"]), found["dpr"])
