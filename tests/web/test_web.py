@@ -7,21 +7,26 @@ accessibility tree, its console and its requests.
   loading      from navigation to the form, every frame the browser drew is
                the loading view or the form (never blank, never Qt's own
                page), over a slow link so that the loading view shows
-  start        スタート by a click: the start position, Undo disabled
+  start        the fields before スタート; a click on it: the start position,
+               戻る disabled, the counts and result empty
   hover        the turn field under the pointer: the side to move and the
                discs a move there turns
   games        every named game of tests/games.txt with a pass, to its end
-               by clicks: the board after each move, counts and result
+               by clicks, the notice's OK too: the board after each move,
+               counts and result
   touch        a game by touch alone: the count under the finger, the lift
                plays; a slide off the board and one onto a grid line play
                nothing
   keys         a game by keys alone: Space on スタート (the focus on load),
                Tab to the board, the arrows and Return, Return on the notice,
                Ctrl+Z
-  undo         戻る after moves, after a pass and after the move that made it
+  undo         戻る after moves, after a pass, of the move that made it, and
+               after the board-filling move (two back, the result kept)
   notice       the pass notice is modal (a click on the board behind it
                plays nothing) and Return, Space, a click and a tap answer it
-  close        閉じる: what it leaves in the page, and a new game after it
+  close        閉じる: the page says the game is closed, its button to play
+               again focused; Space or a tap on it brings the form back
+  accessibility  what a screen reader gets (test_accessibility.py)
   pixels       the board after スタート at 1x equals the Linux build's, but
                for the watermark's glyphs
   phone        a phone's viewport (mobile, touch, ratio 3), turned mid-game:
@@ -36,6 +41,7 @@ import random
 import re
 import subprocess
 import sys
+import threading
 import time
 import traceback
 from pathlib import Path
@@ -46,7 +52,7 @@ sys.path.insert(0, str(HERE.parents[0] / "e2e"))
 sys.path.insert(0, str(HERE.parents[0] / "windows"))
 from cdp import WASM_MEMORY_WATCH, Browser, CdpError, decode_png  # noqa: E402
 from harness.form import (CLOSE, DESIGNED_OUTER, FORM, GREEN_FIELD, GREEN_WINS, LIME, RESULT_FIELD, START,  # noqa: E402
-                          TURN_FIELD, WHITE, WHITE_FIELD)
+                          TURN_FIELD, WHITE, WHITE_FIELD, WHITE_WINS)
 from harness.games import GAMES  # noqa: E402
 from harness.model import Model  # noqa: E402
 from harness.processes import WAIT, Failure, log, wait_for  # noqa: E402
@@ -81,13 +87,17 @@ class Run:
 
     def check_pages(self):
         """No console error and no request off the site's origin on any
-        page this test opened."""
-        problems = []
+        page this test opened; says what it read."""
+        problems, requests, messages = [], 0, 0
         for s in self.sessions:
             if s.page is None:
                 continue
+            requests += len(s.page.requests)
+            messages += len(s.page.console)
             problems += [f"console {level}: {text}" for level, text in s.page.console_errors()]
             problems += [f"request off {self.origin}: {url}" for url in s.page.requests_off(self.origin)]
+        log(f"  {requests} requests and {messages} console messages on {len(self.sessions)} pages: "
+            f"{len(problems)} off the origin or errors")
         return problems
 
     def close_sessions(self):
@@ -221,19 +231,30 @@ def games_with_a_pass():
 
 
 def test_games(run):
+    """Each named game with a pass, by clicks alone (the notice's OK
+    clicked too), to its end: the board after every move, the counts and
+    the result at the end."""
     names = games_with_a_pass()
     if not names:
         raise Failure("no named game has a pass")
+    failures = []
     for name in names:
-        p = run.game(f"game-{name}")
-        p.start()
-        for cell in GAMES[name]:
-            p.play(*cell, read_texts=False)
-        p.expect_fields(f"the end of {name}")
-        if p.notices == 0:
-            raise Failure(f"{name}: no pass notice came")
+        p = run.game(f"game-{name}", answer="click")
+        try:
+            p.start()
+            for cell in GAMES[name]:
+                p.play(*cell, read_texts=False)
+            p.expect_fields(f"the end of {name}")
+            if p.notices == 0:
+                raise Failure("no pass notice came")
+        except Failure as failure:
+            log(f"  {name}: FAILED: {failure}")
+            failures.append(f"{name}: {failure}")
+            continue
         log(f"  {name}: {len(GAMES[name])} moves, {p.notices} notices, counts {p.model.counts()}, "
             f"result {p.model.result!r}")
+    if failures:
+        raise Failure("; ".join(failures))
 
 
 def test_touch(run):
@@ -282,7 +303,10 @@ def test_keys(run):
 
 
 def test_undo(run):
-    p = run.game("undo")
+    """戻る after moves, after a pass (back to the position of the pass) and
+    of the move that made the pass (back before it, the same side to move),
+    disabled after one step back; the notice's OK clicked."""
+    p = run.game("undo", answer="click")
     p.start()
     moves = GAMES["GreenPassesThenWhiteMoves"]
     for cell in moves[:3]:
@@ -298,12 +322,21 @@ def test_undo(run):
     p.undo()  # disabled now: changes nothing
     p.play(*moves[-1])
     # Undo of the move that made green pass: white to move before it.
-    q = run.game("undo-the-pass")
+    q = run.game("undo-the-pass", answer="click")
     q.start()
     for cell in moves[:-1]:
         q.play(*cell)
     q.undo()
     q.play(*moves[-2])
+    # Undo after the move that fills the board goes back two, to before
+    # green's last; the result stays.
+    r = run.game("undo-full-board", answer="click")
+    r.start()
+    for cell in GAMES["FullBoard"]:
+        r.play(*cell, read_texts=False)
+    r.expect_fields("the full board")
+    r.undo()
+    r.field(RESULT_FIELD, WHITE_WINS, "after Undo of the board-filling move")
 
 
 def test_notice(run):
@@ -525,9 +558,11 @@ def test_soak(run):
     p.play(5, 3)
 
 
+from test_accessibility import test_accessibility  # noqa: E402
+
 TESTS = {"loading": test_loading, "start": test_start, "hover": test_hover, "games": test_games,
          "touch": test_touch, "keys": test_keys, "undo": test_undo, "notice": test_notice, "close": test_close,
-         "pixels": test_pixels, "phone": test_phone, "soak": test_soak}
+         "accessibility": test_accessibility, "pixels": test_pixels, "phone": test_phone, "soak": test_soak}
 
 
 # --- running -------------------------------------------------------------------
@@ -549,6 +584,15 @@ class Server:
                 break
         if self.url is None:
             raise Failure(f"{' '.join(command)} printed no address; see {out / 'serve.log'}")
+        # The server logs every request: its output is read on, into the
+        # log, so that it never waits on a full pipe.
+        self.reader = threading.Thread(target=self.drain, daemon=True)
+        self.reader.start()
+
+    def drain(self):
+        for line in self.process.stdout:
+            self.log.write(line)
+        self.log.flush()
 
     def stop(self):
         self.process.terminate()
@@ -556,6 +600,8 @@ class Server:
             self.process.wait(10)
         except subprocess.TimeoutExpired:
             self.process.kill()
+            self.process.wait()
+        self.reader.join(10)
         self.log.close()
 
 
