@@ -81,7 +81,8 @@ signals:
     void lifted(std::optional<CellPos> cell);
     // The keyboard or a screen reader chose a cell to play.
     void cellActivated(CellPos cell);
-    // The cells shown changed: the board or a disc was painted.
+    // The cells shown changed: the board or a disc was painted, or the
+    // game shown moved on to the other side without a paint (a pass).
     void changed();
     void cursorMoved(CellPos cell);
     void focusEntered();

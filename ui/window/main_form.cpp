@@ -267,6 +267,9 @@ void TForm1::PlayCell(CellPos cell, std::function<void()> then)
 void TForm1::PassAnswered()
 {
     game_.PassConfirmed();
+    // The turn has moved on with no disc painted: the board's table names
+    // anew the cells the side now to move may play.
+    emit Image1->changed();
     if (pressDone_)
         std::exchange(pressDone_, nullptr)();
 }

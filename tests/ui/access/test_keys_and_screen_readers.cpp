@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "access/board_accessible.h"
@@ -351,6 +353,27 @@ private slots:
         std::sort(changed.begin(), changed.end());
         std::sort(told.begin(), told.end());
         QCOMPARE(told, changed);
+    }
+
+    // The pass's answer moves the turn on without painting a disc: the
+    // cells the side now to move may play are told, as after any move.
+    void afterAPassTheCellsOfTheSideToMoveAreTold()
+    {
+        StartWithKeys();
+        for (const CellPos& move : games::GreenPasses)
+            Click(Board(), CellPoint(move.column, move.row));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCoreApplication::processEvents();
+        QCOMPARE(CellRead(5, 2), QStringLiteral("f3 空き"));  // green, who must pass, has no move
+        Heard.clear();
+        box->button(QMessageBox::Ok)->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(TurnShown(), White);
+        for (const auto& [column, row, name] : {std::tuple{5, 2, "f3 空き 打てる"}, std::tuple{2, 3, "c4 空き 打てる"}}) {
+            QCOMPARE(CellRead(column, row), QString::fromUtf8(name));
+            QCOMPARE(TimesHeard(QAccessible::NameChanged, QString::fromUtf8(name)), 1);
+        }
     }
 
     void theCursorIsTheFocusedCell()
