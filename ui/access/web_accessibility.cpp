@@ -48,16 +48,23 @@ val Create(const char* tag)
     return Document().call<val>("createElement", std::string(tag));
 }
 
+// Attributes and properties are written only when they differ: a field's
+// value written again would move its caret, and every write is a change
+// the browser hands on to a reader (the turn field changes under every
+// move of the mouse).
 void SetAttribute(val& element, const char* name, const QString& value)
 {
-    if (value.isEmpty())
-        element.call<void>("removeAttribute", std::string(name));
-    else
-        element.call<void>("setAttribute", std::string(name), Text(value));
+    const val old = element.call<val>("getAttribute", std::string(name));
+    if (value.isEmpty()) {
+        if (!old.isNull())
+            element.call<void>("removeAttribute", std::string(name));
+        return;
+    }
+    const std::string text = value.toStdString();
+    if (old.isNull() || old.as<std::string>() != text)
+        element.call<void>("setAttribute", std::string(name), text);
 }
 
-// Writes a property only when it differs: a field's value written again
-// would move its caret, and every write is a change a reader may be told.
 void SetProperty(val& element, const char* name, const QString& value)
 {
     const std::string text = value.toStdString();
