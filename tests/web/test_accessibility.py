@@ -299,7 +299,18 @@ def placed_over_controls(s, reader):
             middle = ((left + w / 2 - view.board[0]) / view.k, (top + h / 2 - view.board[1]) / view.k)
             if (int(middle[0] // 50), int(middle[1] // 50)) != (c, r) or not 45 * view.k <= w <= 55 * view.k:
                 raise Failure(f"{name_of(node)}'s element lies at {(left, top, w, h)} ({view})")
-    log(f"  elements over their controls at {view}")
+    # Yet the pointer goes through them: what a click at the middle of a
+    # cell or a button hits is Qt's window, whose contents take the
+    # pointer for the canvas.
+    for node in (rows[3][3], tree.one("button", "スタート")):
+        left, top, w, h = box(s.page, node)
+        hit = s.page.call("DOM.getNodeForLocation", x=int(left + w / 2), y=int(top + h / 2))
+        described = s.page.call("DOM.describeNode", backendNodeId=hit["backendNodeId"])["node"]
+        attributes = described.get("attributes", [])
+        classes = attributes[attributes.index("class") + 1].split() if "class" in attributes else []
+        if described["nodeName"] != "CANVAS" and "qt-window-contents" not in classes:
+            raise Failure(f"a click on {name_of(node)} hits {described['nodeName']} {attributes}, not Qt's window")
+    log(f"  elements over their controls at {view}, the pointer through them")
 
 
 def test_accessibility(run):
