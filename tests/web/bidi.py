@@ -76,6 +76,7 @@ class Firefox:
         self.stop()
 
     def start(self):
+        self.pages, self.marionette_window = {}, None
         self.profile = tempfile.mkdtemp(prefix="wixa-firefox-")
         with open(Path(self.profile) / "user.js", "w") as prefs:
             for name, value in PREFS.items():
@@ -109,6 +110,9 @@ class Firefox:
         self.call("session.subscribe", events=["log.entryAdded", "network.beforeRequestSent",
                                                "browsingContext.load"])
         self.first_context = self.call("browsingContext.getTree", maxDepth=0)["contexts"][0]["context"]
+
+    def alive(self):
+        return self.process is not None and self.process.poll() is None and self.reader.is_alive()
 
     def stop(self):
         if self.marionette_socket is not None:

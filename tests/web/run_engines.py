@@ -245,6 +245,11 @@ def run_engine(engine, url, args):
         run = EngineRun(browser, url, out, args, engine, MIN_WIDTH if engine == "webkit" else 0)
         run.real_touch = engine == "firefox"
         for name in names:
+            if not browser.alive():
+                # A crash fails the test it happened in, and no other.
+                log(f"{engine}: the browser went away; a new one for the tests left")
+                browser.stop()
+                browser.start()
             log(f"== {engine} {name}")
             began = time.monotonic()
             try:

@@ -62,6 +62,7 @@ class WebKit:
         self.xvfb = self.driver = self.session = None
         self.window = None  # the window WebDriver's commands go to
         self.pages = {}
+        self.crashed = False  # the driver ended the session: a page crashed or hung
 
     def __enter__(self):
         self.start()
@@ -71,6 +72,7 @@ class WebKit:
         self.stop()
 
     def start(self):
+        self.crashed, self.pages = False, {}
         self.log_path = self.out_dir / "webkit.log"
         self.log = open(self.log_path, "ab")
         # Xvfb picks a free display and writes its number once it takes clients.
@@ -84,8 +86,11 @@ class WebKit:
         if not number:
             raise CdpError(f"Xvfb did not start; see {self.log_path}")
         env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
-        env.update(DISPLAY=f":{number}", GDK_BACKEND="x11",
-                   NO_AT_BRIDGE="1")
+        # Skia paints on the processor: its GL path, on Mesa's software GL
+        # under Xvfb, now and then fails to compile a shader and kills the
+        # web process ("Unable to load module sksl_rt_shader").
+        env.update(DISPLAY=f":{number}", GDK_BACKEND="x11", NO_AT_BRIDGE="1",
+                   WEBKIT_SKIA_ENABLE_CPU_RENDERING="1")
         self.port = free_port()
         self.driver = subprocess.Popen([DRIVER, f"--port={self.port}"], stdout=self.log, stderr=self.log,
                                        stdin=subprocess.DEVNULL, env=env, start_new_session=True)
@@ -109,8 +114,11 @@ class WebKit:
         self.capabilities = answer.get("capabilities", {})
         self.home = self.window = self.command("GET", "/window")
 
+    def alive(self):
+        return self.session is not None and not self.crashed and self.driver.poll() is None
+
     def stop(self):
-        if self.session is not None:
+        if self.session is not None and not self.crashed:
             try:
                 self.request("DELETE", f"/session/{self.session}", timeout=10)
             except Exception:
@@ -141,7 +149,11 @@ class WebKit:
                 value = json.loads(error.read()).get("value", {})
             except ValueError:
                 value = {}
-            raise CdpError(f"{method} {path}: {value.get('error', error.code)}: {value.get('message', '')}") from None
+            message = value.get("message", "")
+            if "crash" in message:
+                self.crashed = True
+                message += f" (see {self.log_path})"
+            raise CdpError(f"{method} {path}: {value.get('error', error.code)}: {message}") from None
         return answer.get("value", answer)
 
     def command(self, method, path, body=None, timeout=WAIT):
