@@ -98,6 +98,10 @@ class Run:
             problems += [f"request off {self.origin}: {url}" for url in s.page.requests_off(self.origin)]
         log(f"  {requests} requests and {messages} console messages on {len(self.sessions)} pages: "
             f"{len(problems)} off the origin or errors")
+        for s in self.sessions:
+            for level, text in (s.page.console if s.page else []):
+                if level not in ("error", "exception", "assert"):
+                    log(f"    console {level}: {text[:200]}")
         return problems
 
     def close_sessions(self):
