@@ -310,6 +310,7 @@ void TForm1::ShowCounts(int green, int white)
     Edit2->setText(QString::number(green));
     Edit3->setText(QString::number(white));
     narration_.CountsShown(green, white);
+    TellGameUnderWay(true);
 }
 
 void TForm1::ShowOutcome(Outcome outcome)
@@ -321,6 +322,7 @@ void TForm1::ShowOutcome(Outcome outcome)
     case Outcome::None: return;
     }
     narration_.ResultShown(Edit4->text());
+    TellGameUnderWay(false);
 }
 
 void TForm1::ClearScore()
@@ -329,6 +331,7 @@ void TForm1::ClearScore()
     Edit3->clear();
     Edit4->clear();
     narration_.ScoreCleared();
+    TellGameUnderWay(false);
 }
 
 void TForm1::ClearTurnText()

@@ -61,6 +61,21 @@ void CloseProgramWindow(QWidget* window)
 #endif
 }
 
+void TellGameUnderWay(bool underWay)
+{
+#if defined(Q_OS_WASM)
+    // The page's script listens for "wixa-game" (packaging/web/app.js).
+    emscripten::val detail = emscripten::val::object();
+    detail.set("underWay", underWay);
+    emscripten::val options = emscripten::val::object();
+    options.set("detail", detail);
+    const emscripten::val page = emscripten::val::global("window");
+    page.call<bool>("dispatchEvent", emscripten::val::global("CustomEvent").new_(std::string("wixa-game"), options));
+#else
+    Q_UNUSED(underWay);
+#endif
+}
+
 bool OffersKey(QKeySequence::StandardKey key)
 {
     if (CurrentWindowSystem() != WindowSystem::Web)

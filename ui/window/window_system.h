@@ -27,6 +27,13 @@ void CloseProgramWindow(QWidget* window);
 // where the page is already the program's whole screen.
 bool OffersKey(QKeySequence::StandardKey key);
 
+// Tells the platform whether a game is under way: from its first move
+// until its result shows, or a new game replaces it. In a browser a reload,
+// a closed tab or a navigation away would lose it: there the page asks
+// first while one is. A desktop window closes only by the player's own
+// 閉じる or the window's close button, as it always has: this does nothing.
+void TellGameUnderWay(bool underWay);
+
 // Keeps the keyboard focus where the form put it before it first showed.
 // Qt's wasm platform activates the page's window without the control the
 // form chose, and Qt then moves the focus on to the next in the tab order
