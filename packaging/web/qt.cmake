@@ -12,6 +12,9 @@ set(QT_BUILD_TESTS OFF CACHE BOOL "")
 set(QT_BUILD_TOOLS_WHEN_CROSSCOMPILING OFF CACHE BOOL "")
 set(QT_GENERATE_SBOM OFF CACHE BOOL "")
 
+# Features are named here as Qt's configure names them; their CMake
+# variables have underscores for the hyphens.
+
 # Every byte of the program crosses the network on a first visit, and the
 # game does nothing a faster Qt would show: -Oz over Qt's own -O2.
 set(FEATURE_optimize_size ON CACHE BOOL "")
@@ -27,23 +30,40 @@ endforeach()
 # JPEG, ICO, BMP, PPM or XBM readers (XPM stays, the styles draw their
 # standard pixmaps from it), and no animations.
 foreach(feature gif jpeg ico imageformat_bmp imageformat_ppm imageformat_xbm movie)
+    string(REPLACE "-" "_" feature ${feature})
     set(FEATURE_${feature} OFF CACHE BOOL "")
 endforeach()
 
 # Text the game never reads or writes: Markdown, ODF, PDF.
 foreach(feature textmarkdownreader textmarkdownwriter textodfwriter pdf)
+    string(REPLACE "-" "_" feature ${feature})
     set(FEATURE_${feature} OFF CACHE BOOL "")
 endforeach()
 
 # Widgets the form and its message boxes never show, and style sheets,
-# which the game does not set: their code would be linked through the
-# style and the dialogs that reach them.
+# which the game does not set. Each would be linked even so: the
+# accessibility factory names every widget class that Qt builds, the line
+# edit reaches the item views through its completer, and the style draws
+# every control it knows.
 foreach(feature style-stylesheet calendarwidget colordialog filedialog fontdialog fontcombobox
         wizard mdiarea dockwidget columnview datawidgetmapper undoview keysequenceedit lcdnumber
         dial splashscreen commandlinkbutton datetimeedit toolbox syntaxhighlighter graphicsview
         graphicseffect treewidget tablewidget textbrowser progressdialog inputdialog errormessage
         sizegrip whatsthis undocommand undostack undogroup filesystemmodel fscompleter
-        desktopservices systemtrayicon sessionmanager)
+        desktopservices systemtrayicon sessionmanager
+        itemviews listview tableview treeview listwidget completer combobox
+        mainwindow menubar toolbar tabwidget tabbar statusbar splitter groupbox radiobutton spinbox
+        progressbar rubberband scroller formlayout stackedwidget statustip)
+    string(REPLACE "-" "_" feature ${feature})
+    set(FEATURE_${feature} OFF CACHE BOOL "")
+endforeach()
+
+# The game draws no named colours, no pictures, no image's text; Qt's MIME
+# database is never asked (the game opens no files). (Regular expressions
+# stay: Qt 6.8's core always asks for PCRE2, and builds its own copy only
+# for them; so does drag and drop, which the wasm platform always builds.)
+foreach(feature colornames picture image_text image_heuristic_mask mimetype-database gestures)
+    string(REPLACE "-" "_" feature ${feature})
     set(FEATURE_${feature} OFF CACHE BOOL "")
 endforeach()
 
@@ -53,5 +73,6 @@ endforeach()
 # code asks, is read with it.)
 foreach(feature process sharedmemory systemsemaphore library jalalicalendar islamiccivilcalendar
         hijricalendar filesystemwatcher permissions)
+    string(REPLACE "-" "_" feature ${feature})
     set(FEATURE_${feature} OFF CACHE BOOL "")
 endforeach()

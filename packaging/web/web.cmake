@@ -36,9 +36,19 @@ add_custom_command(
     VERBATIM)
 qt_add_resources(wixa "webfont" PREFIX "/wixa-fonts" BASE ${font_dir} FILES ${font_dir}/IPAPGothic.ttf)
 
-# The sizes of memory a page gives the program: it starts with what a game
-# needs (most of it Qt's own start-up) and may grow.
-set_target_properties(wixa PROPERTIES QT_WASM_INITIAL_MEMORY 32MB QT_WASM_MAXIMUM_MEMORY 256MB)
+# The program's link, after Qt's own options (emscripten takes the last of
+# a setting given twice):
+# - the memory a page gives it: it starts with what a game needs (most of
+#   it Qt's start-up; Qt's default is 50 MB) and may grow;
+# - -Oz for binaryen's optimiser over the whole program, the smallest
+#   download (the game's own code is compiled -Oz too).
+# No link-time optimisation: measured with a Qt built as bitcode, it took
+# 33 KB (1.5 %) off the brotli download and added a minute to every link;
+# ThinLTO's link left virtual calls in Qt's platform code pointing nowhere.
+target_link_options(wixa PRIVATE "SHELL:-s INITIAL_MEMORY=32MB" "SHELL:-s MAXIMUM_MEMORY=256MB" -Oz)
+foreach(target wixa wixa_ui wixa_core)
+    target_compile_options(${target} PRIVATE -Oz)
+endforeach()
 
 # The page's icons, from the program's own: the tab's, and the one a phone
 # puts on its home screen.
