@@ -90,6 +90,24 @@ constexpr const char* LayerStyle = R"(
 .wixa-a11y ::selection { background: transparent; }
 )";
 
+// Gives the layers' look to the tree Qt's windows are in (its shadow root),
+// once: as a stylesheet made in script, which a page's content security
+// policy lets through where it would block a <style> element.
+void Style(val root)
+{
+    if (root["wixaStyled"].as<bool>())
+        return;
+    val sheet = val::global("CSSStyleSheet").new_();
+    sheet.call<void>("replaceSync", std::string(LayerStyle));
+    val sheets = val::array();
+    const val adopted = root["adoptedStyleSheets"];
+    for (int index = 0; index < adopted["length"].as<int>(); ++index)
+        sheets.call<void>("push", adopted[index]);
+    sheets.call<void>("push", sheet);
+    root.set("adoptedStyleSheets", sheets);
+    root.set("wixaStyled", true);
+}
+
 // What an element is made as, from its interface's role.
 enum class Kind { Group, Button, Field, Grid, Row, Cell, Text, Dialog };
 
@@ -291,13 +309,7 @@ void PageMirror::BuildLayer(QWidget* window)
     val canvas = val::module_property("specialHTMLTargets")["!qtwindow" + std::to_string(native->winId())];
     if (canvas.isUndefined() || canvas.isNull())
         return;
-    val root = canvas.call<val>("getRootNode");
-    if (root.call<val>("querySelector", std::string("style.wixa-a11y-style")).isNull()) {
-        val style = Create("style");
-        style.call<void>("setAttribute", std::string("class"), std::string("wixa-a11y-style"));
-        style.set("textContent", std::string(LayerStyle));
-        (root["head"].isUndefined() ? root : root["head"]).call<void>("appendChild", style);
-    }
+    Style(canvas.call<val>("getRootNode"));
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window);
     if (!iface)
         return;
@@ -447,6 +459,10 @@ void PageMirror::Sync(Node& node)
         SetAttribute(element, "aria-description", iface->text(QAccessible::Value));
         break;
     case Kind::Cell:
+        // WebKit names a grid cell by its label only, never by its text.
+        SetAttribute(element, "aria-label", name);
+        SetProperty(element, "textContent", name);
+        break;
     case Kind::Text:
         SetProperty(element, "textContent", name);
         break;
