@@ -15,6 +15,8 @@ import os
 import shutil
 import subprocess
 
+import web_app
+
 # Smaller files are sent as they are: a compressed copy would save less
 # than its own request's headers.
 COMPRESS_FROM = 1024
@@ -29,6 +31,7 @@ def main():
     parser.add_argument('--program', nargs=2, required=True)
     parser.add_argument('--loader', required=True)
     parser.add_argument('--icons', nargs='+', required=True)
+    web_app.add_arguments(parser)
     args = parser.parse_args()
 
     out = args.out
@@ -54,6 +57,8 @@ def main():
                 .replace('@WASM_BYTES@', str(os.path.getsize(os.path.join(out, 'wixa.wasm')))))
     with open(os.path.join(out, 'index.html'), 'w', encoding='utf-8') as file:
         file.write(page)
+    # The manifest, the worker and the page's policy (web_app.py).
+    web_app.make(out, args)
 
     for folder, _, names in os.walk(out):
         for name in names:

@@ -4,7 +4,10 @@
 as its brotli (.br) or gzip (.gz) copy where the browser takes that encoding,
 with the file's own type (application/wasm for the program), and with no
 caching beyond asking again (the page names its files by build, so a
-browser that asks again gets the new build at once).
+browser that asks again gets the new build at once), answered "not
+modified" while a file is unchanged. The headers the site asks every host
+to send (its Content-Security-Policy among them) are the build's
+_headers file's, as Netlify and Cloudflare Pages read it.
 
     serve.py [--port N] SITE      N = 0 takes any free port; the address is printed
 """
@@ -12,6 +15,7 @@ import argparse
 import http.server
 import os
 import sys
+import urllib.parse
 
 TYPES = {
     '.html': 'text/html; charset=utf-8',
@@ -44,8 +48,34 @@ def accepted(header):
     return taken
 
 
+def site_headers(site, path):
+    """The headers the site's _headers file gives a request's path (from the
+    site's folder): a line that starts in its first column is a path, or
+    /* for every one; the indented "Name: value" lines under it are its."""
+    headers, matches = {}, False
+    try:
+        with open(os.path.join(site, '_headers'), encoding='utf-8') as file:
+            lines = file.read().splitlines()
+    except OSError:
+        return None
+    for line in lines:
+        if not line.strip() or line.lstrip().startswith('#'):
+            continue
+        if not line[0].isspace():
+            pattern = line.strip()
+            matches = pattern == path or (pattern.endswith('/*') and path.startswith(pattern[:-1]))
+        elif matches:
+            name, _, value = line.strip().partition(':')
+            headers[name.strip()] = value.strip()
+    return headers
+
+
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
+
+    def site_path(self):
+        """The request's path from the site's folder."""
+        return urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
 
     def send_head(self):
         path = self.translate_path(self.path)
@@ -66,17 +96,28 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
         except OSError:
             self.send_error(404)
             return None
-        size = os.fstat(file.fileno()).st_size
-        self.send_response(200)
+        status = os.fstat(file.fileno())
+        # Each encoding's copy is a representation of its own.
+        tag = f'"{status.st_size:x}-{status.st_mtime_ns:x}-{encoding or "identity"}"'
+        unchanged = tag in [t.strip() for t in self.headers.get('If-None-Match', '').split(',')]
+        self.send_response(304 if unchanged else 200)
         self.send_header('Content-Type', TYPES.get(extension, 'application/octet-stream'))
-        self.send_header('Content-Length', str(size))
+        if not unchanged:
+            self.send_header('Content-Length', str(status.st_size))
         if encoding:
             self.send_header('Content-Encoding', encoding)
         # The same address may be answered in more than one encoding.
         self.send_header('Vary', 'Accept-Encoding')
-        self.send_header('Cache-Control', 'no-cache')
-        self.send_header('X-Content-Type-Options', 'nosniff')
+        self.send_header('ETag', tag)
+        extra = site_headers(self.directory, self.site_path())
+        if extra is None:  # a site built before it had its _headers
+            extra = {'Cache-Control': 'no-cache', 'X-Content-Type-Options': 'nosniff'}
+        for name, value in extra.items():
+            self.send_header(name, value)
         self.end_headers()
+        if unchanged:
+            file.close()
+            return None
         return file
 
     def log_message(self, format, *args):

@@ -46,6 +46,10 @@ qt_add_resources(wixa "webfont" PREFIX "/wixa-fonts" BASE ${font_dir} FILES ${fo
 # 33 KB (1.5 %) off the brotli download and added a minute to every link;
 # ThinLTO's link left virtual calls in Qt's platform code pointing nowhere.
 target_link_options(wixa PRIVATE "SHELL:-s INITIAL_MEMORY=32MB" "SHELL:-s MAXIMUM_MEMORY=256MB" -Oz)
+# No code made from strings at run time: embind's calls into the page are
+# then closures, not functions built with new Function, so the page's
+# Content-Security-Policy needs no 'unsafe-eval' (web_app.py).
+target_link_options(wixa PRIVATE "SHELL:-s DYNAMIC_EXECUTION=0")
 foreach(target wixa wixa_ui wixa_core)
     target_compile_options(${target} PRIVATE -Oz)
 endforeach()
@@ -53,7 +57,7 @@ endforeach()
 # The page's icons, from the program's own: the tab's, and the one a phone
 # puts on its home screen.
 set(web_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/web-icons)
-set(web_icon_sizes 32 180 192 512)
+set(web_icon_sizes 32 192 512)
 set(web_icons "")
 foreach(size IN LISTS web_icon_sizes)
     list(APPEND web_icons ${web_icon_dir}/${size}.png)
@@ -64,12 +68,24 @@ add_custom_command(
     DEPENDS wixa-render-icon ${WIXA_ICON_SOURCE}
     COMMENT "Rendering the page's icons"
     VERBATIM)
+# The installed app's icons for a launcher that cuts them to a shape of its
+# own, and for the home screen of iPad and iPhone (web_app.py).
+set(maskable_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/web-icons-maskable)
+set(maskable_icons ${maskable_icon_dir}/180.png ${maskable_icon_dir}/192.png ${maskable_icon_dir}/512.png)
+add_custom_command(
+    OUTPUT ${maskable_icons}
+    COMMAND wixa-render-icon ${WIXA_WEB_DIR}/icon-maskable.svg ${maskable_icon_dir} 180 192 512
+    DEPENDS wixa-render-icon ${WIXA_WEB_DIR}/icon-maskable.svg
+    COMMENT "Rendering the installed app's icons"
+    VERBATIM)
 
 # The site: our page around Qt's loader, the program, the icons, each large
 # file with a brotli and a gzip copy beside it for hosts that serve them.
 set(site_dir ${CMAKE_BINARY_DIR}/site)
 set(site_inputs
-    ${WIXA_WEB_DIR}/index.html ${WIXA_WEB_DIR}/make_site.py ${web_icons})
+    ${WIXA_WEB_DIR}/index.html ${WIXA_WEB_DIR}/make_site.py ${web_icons}
+    ${WIXA_WEB_DIR}/web_app.py ${WIXA_WEB_DIR}/app.js ${WIXA_WEB_DIR}/sw.js ${maskable_icons}
+    ${PROJECT_SOURCE_DIR}/ui/texts/texts.h)
 add_custom_command(
     OUTPUT ${site_dir}/index.html
     COMMAND Python3::Interpreter ${WIXA_WEB_DIR}/make_site.py
@@ -77,6 +93,7 @@ add_custom_command(
         --program $<TARGET_FILE_DIR:wixa>/wixa.js $<TARGET_FILE_DIR:wixa>/wixa.wasm
         --loader $<TARGET_FILE_DIR:wixa>/qtloader.js
         --icons ${web_icons}
+        --maskable-icons ${maskable_icons}
     DEPENDS wixa ${site_inputs}
     COMMENT "Making the site"
     VERBATIM)
