@@ -7,6 +7,8 @@ accessibility tree, its console and its requests.
   loading      from navigation to the form, every frame the browser drew is
                the loading view or the form (never blank, never Qt's own
                page), over a slow link so that the loading view shows
+  no-wasm      a browser without WebAssembly: the page says so in Japanese
+               and in English, and fetches no program
   start        the fields before スタート; a click on it: the start position,
                戻る disabled, the counts and result empty
   hover        the turn field under the pointer: the side to move and the
@@ -195,6 +197,33 @@ def test_loading(run):
         f"to {filled[-1]} pixels; title {title!r}")
     if not filled[0] < filled[-1] or any(b < a for a, b in zip(filled, filled[1:])):
         raise Failure(f"the loading view's progress did not grow steadily: {filled}")
+
+
+def test_no_wasm(run):
+    """A browser without WebAssembly: the page says so in Japanese and in
+    English, on a page that is not blank, and fetches no program."""
+    s = run.session("no-wasm")
+    s.page = s.browser.open(run.url, *DESIGNED, scripts=["delete window.WebAssembly"])
+    s.measure()
+
+    def texts():
+        return [n["name"]["value"] for n in s.ax_nodes()
+                if not n.get("ignored") and n.get("role", {}).get("value") == "StaticText" and "name" in n]
+
+    def told():
+        said = [t for t in texts() if "WebAssembly" in t]
+        japanese = [t for t in said if re.search(r"[\u3040-\u30ff]", t)]
+        english = [t for t in said if re.search(r"\bbrowser\b", t)]
+        return japanese and english and (japanese[0], english[0])
+    japanese, english = wait_for("the page to say WebAssembly is missing", told)
+    shot = s.grab()
+    path = s.keep(shot, "no-webassembly")
+    if blank(shot):
+        raise Failure(f"the page without WebAssembly is blank ({path})")
+    fetched = [url for url in s.page.requests if ".wasm" in url]
+    if fetched:
+        raise Failure(f"without WebAssembly the page still fetched {fetched}")
+    log(f"  without WebAssembly: {japanese!r} / {english!r}")
 
 
 def test_start(run):
@@ -564,7 +593,7 @@ def test_soak(run):
 
 from test_accessibility import test_accessibility  # noqa: E402
 
-TESTS = {"loading": test_loading, "start": test_start, "hover": test_hover, "games": test_games,
+TESTS = {"loading": test_loading, "no-wasm": test_no_wasm, "start": test_start, "hover": test_hover, "games": test_games,
          "touch": test_touch, "keys": test_keys, "undo": test_undo, "notice": test_notice, "close": test_close,
          "accessibility": test_accessibility, "pixels": test_pixels, "phone": test_phone, "soak": test_soak}
 
