@@ -51,6 +51,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -232,6 +233,14 @@ c.addEventListener('pointerdown', e => {
 });
 </script></body></html>"""
 
+# Whether the page registered a service worker, once that worker is active.
+WORKER_READY = """(async () => {
+  if (!navigator.serviceWorker || !(await navigator.serviceWorker.getRegistration())) return false;
+  await navigator.serviceWorker.ready;
+  return true;
+})()"""
+
+
 class BenchError(Exception):
     pass
 
@@ -242,17 +251,55 @@ def log(text):
 
 # --- the browser ---------------------------------------------------------------
 
+class Tab(Page):
+    """A page, and the workers it starts (its service worker above all), each
+    attached as it starts and held until its network is watched, so their
+    requests count with the page's."""
+
+    def __init__(self, browser, target, session_id):
+        super().__init__(browser, target, session_id)
+        self.workers = []
+        self.link = self.encoding = None
+
+    def _event(self, method, params):
+        if method == "Target.attachedToTarget":
+            worker = Page(self.browser, params["targetInfo"]["targetId"], params["sessionId"])
+            worker.kind = params["targetInfo"].get("type")
+            self.browser.sessions[worker.session_id] = worker
+            self.workers.append(worker)
+            # This is the thread that reads the browser's answers: the
+            # commands go from another.
+            threading.Thread(target=self._watch, args=(worker, params.get("waitingForDebugger")),
+                             daemon=True).start()
+        super()._event(method, params)
+
+    def _watch(self, worker, waiting):
+        try:
+            worker.call("Network.enable")
+            worker.call("Network.setCacheDisabled", cacheDisabled=True)
+            if self.link:
+                worker.call("Network.emulateNetworkConditions", **self.link)
+            if self.encoding:
+                worker.call("Network.setExtraHTTPHeaders", headers={"Accept-Encoding": self.encoding})
+        except CdpError:
+            pass  # a target that has no network of its own
+        if waiting:
+            worker.call("Runtime.runIfWaitingForDebugger")
+
+
 def fresh_tab(browser, url, width, height, scale, link=None, encoding=None):
     """A tab in a browser context of its own, set up before it navigates:
     the probe in, the cache off, the link emulated, Accept-Encoding set."""
     context = browser.call("Target.createBrowserContext", disposeOnDetach=True)["browserContextId"]
     target = browser.call("Target.createTarget", url="about:blank", browserContextId=context)["targetId"]
     session = browser.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
-    page = Page(browser, target, session)
+    page = Tab(browser, target, session)
     page.context = context
     browser.sessions[session] = page
     page.enable()
+    page.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=True, flatten=True)
     page.set_viewport(width, height, scale)
+    page.link, page.encoding = link, encoding
     page.call("Network.setCacheDisabled", cacheDisabled=True)
     if link:
         page.call("Network.emulateNetworkConditions", **link)
@@ -264,6 +311,8 @@ def fresh_tab(browser, url, width, height, scale, link=None, encoding=None):
 
 
 def close_tab(page):
+    for worker in page.workers:
+        page.browser.sessions.pop(worker.session_id, None)
     page.close()
     try:
         page.browser.call("Target.disposeBrowserContext", browserContextId=page.context)
@@ -276,13 +325,21 @@ def bench_state(page, field):
 
 
 def responses(page):
-    """Every response of the tab so far: url, status, encoding, the bytes
-    received (headers and body as encoded) and the body's decoded size."""
+    """Every response of the tab and its workers so far: url, status,
+    encoding, the bytes received (headers and body as encoded), the body's
+    decoded size, and who asked (the page, or a worker's kind)."""
+    found = []
+    for source in [page] + page.workers:
+        found += source_responses(source, getattr(source, "kind", "page"))
+    return found
+
+
+def source_responses(page, who):
     seen = {}
     for method, params in list(page.events):
         rid = params.get("requestId")
         if method == "Network.requestWillBeSent":
-            seen.setdefault(rid, {"url": params["request"]["url"], "done": False, "decoded": 0})
+            seen.setdefault(rid, {"url": params["request"]["url"], "done": False, "decoded": 0, "who": who})
         elif rid in seen:
             entry = seen[rid]
             if method == "Network.responseReceived":
@@ -321,6 +378,11 @@ def visit(browser, url, args, link=None, encoding=None):
             page.wait_event("Page.loadEventFired", timeout=timeout)
             paint = page.wait_for(lambda: bench_state(page, "firstPaint"), "the board's first paint", timeout=timeout)
             page.wait_for(lambda: all(r["done"] for r in responses(page)), "every response to finish", timeout=timeout)
+            # A service worker that the page registered fetches what it keeps
+            # while it installs: those bytes are the first visit's too.
+            if page.evaluate(WORKER_READY, timeout=timeout):
+                page.wait_for(lambda: all(r["done"] for r in responses(page)), "the worker's responses to finish",
+                              timeout=timeout)
         page.next_frame()
         errors = bench_state(page, "errors")
         if errors:
@@ -554,7 +616,8 @@ def report(results, args, base):
     files = {}
     for encoding, data in visits.items():
         for r in data["responses"]:
-            files.setdefault(site_path(r["url"], base), {})[encoding] = r
+            name = site_path(r["url"], base) + ("" if r["who"] == "page" else f" ({r['who'].replace('_', ' ')})")
+            files.setdefault(name, {})[encoding] = r
     out("first visit, bytes received per file (headers and encoded body), and the encoding each came in:")
     out(f"  {'file':<28} {'raw':>16} {'gzip':>16} {'brotli':>16}")
     totals = {e: 0 for e in ENCODINGS}
@@ -568,6 +631,9 @@ def report(results, args, base):
             cells.append(f"{value:>11,} {(r.get('encoding') or 'none')[:4]:<4}" if r else f"{'-':>16}")
         out(f"  {path:<28} {' '.join(cells)}")
     out(f"  {'all':<28} {totals['raw']:>11,}      {totals['gzip']:>11,}      {totals['br']:>11,}")
+    if any(r["who"] != "page" and r.get("encoding") not in ("", None, "identity")
+           for r in visits["raw"]["responses"]):
+        out("  (a service worker's own requests go with chromium's Accept-Encoding whatever the visit asks for)")
     disk = on_disk(files)
     if disk:
         out(f"  {'on disk, bodies only':<28} {disk['raw']:>11,}      {disk['gzip']:>11,}      {disk['br']:>11,}"
