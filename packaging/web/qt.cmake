@@ -67,6 +67,18 @@ foreach(feature colornames picture image_text image_heuristic_mask mimetype-data
     set(FEATURE_${feature} OFF CACHE BOOL "")
 endforeach()
 
+# Rich text: the form's labels and fields, and the message boxes, show
+# plain text only; no style sheets, no text editor, no menus (the fields'
+# right-click menu is all they would bring), and no QSettings (the game
+# keeps nothing). The MIME database goes with the XML reader it needs.
+# (The Windows style stays: every widget includes the style-sheet style's
+# header, which needs it, even where style sheets are off.)
+foreach(feature texthtmlparser cssparser textedit menu contextmenu settings mimetype
+        xmlstream xmlstreamreader xmlstreamwriter)
+    string(REPLACE "-" "_" feature ${feature})
+    set(FEATURE_${feature} OFF CACHE BOOL "")
+endforeach()
+
 # Core services a page has no use for: processes, shared memory and
 # semaphores, plug-in libraries, other calendars, watching files. (The XML
 # stream reader stays: Qt's MIME database, which its image and clipboard
