@@ -59,7 +59,7 @@ ROOT = Path(__file__).resolve().parents[1]
 SITE = ROOT / "build" / "web"
 sys.path.insert(0, str(ROOT / "tests" / "web"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from cdp import Browser, CdpError, Page  # noqa: E402
+from cdp import WAIT, Browser, CdpError, Page  # noqa: E402
 from harness.form import BOARD, DISC_FILL, FormView, START  # noqa: E402
 from harness.games import GAMES  # noqa: E402
 from harness.model import Model  # noqa: E402
@@ -260,6 +260,7 @@ class Tab(Page):
         super().__init__(browser, target, session_id)
         self.workers = []
         self.link = self.encoding = None
+        self.cache_off = True
 
     def _event(self, method, params):
         if method == "Target.attachedToTarget":
@@ -274,22 +275,30 @@ class Tab(Page):
         super()._event(method, params)
 
     def _watch(self, worker, waiting):
-        try:
-            worker.call("Network.enable")
-            worker.call("Network.setCacheDisabled", cacheDisabled=True)
-            if self.link:
-                worker.call("Network.emulateNetworkConditions", **self.link)
-            if self.encoding:
-                worker.call("Network.setExtraHTTPHeaders", headers={"Accept-Encoding": self.encoding})
-        except CdpError:
-            pass  # a target that has no network of its own
+        # A worker held at its start answers nothing until it runs, and it
+        # takes the commands sent before it runs first: they are sent
+        # without waiting for their answers (a timeout of 0 returns at once),
+        # and then it is let run.
+        commands = [("Network.enable", {})]
+        if self.link:
+            commands.append(("Network.emulateNetworkConditions", self.link))
+        if self.encoding:
+            commands.append(("Network.setExtraHTTPHeaders", {"headers": {"Accept-Encoding": self.encoding}}))
+        if self.cache_off:
+            commands.append(("Network.setCacheDisabled", {"cacheDisabled": True}))
+        for method, params in commands:
+            try:
+                worker.call(method, timeout=0 if waiting else WAIT, **params)
+            except CdpError:
+                pass
         if waiting:
             worker.call("Runtime.runIfWaitingForDebugger")
 
 
-def fresh_tab(browser, url, width, height, scale, link=None, encoding=None):
-    """A tab in a browser context of its own, set up before it navigates:
-    the probe in, the cache off, the link emulated, Accept-Encoding set."""
+def fresh_tab(browser, url, width, height, scale, link=None, encoding=None, cache_off=True):
+    """A tab in a browser context of its own (an empty cache, no worker, no
+    storage), set up before it navigates: the probe in, the cache off
+    unless asked, the link emulated, Accept-Encoding set."""
     context = browser.call("Target.createBrowserContext", disposeOnDetach=True)["browserContextId"]
     target = browser.call("Target.createTarget", url="about:blank", browserContextId=context)["targetId"]
     session = browser.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
@@ -299,8 +308,8 @@ def fresh_tab(browser, url, width, height, scale, link=None, encoding=None):
     page.enable()
     page.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=True, flatten=True)
     page.set_viewport(width, height, scale)
-    page.link, page.encoding = link, encoding
-    page.call("Network.setCacheDisabled", cacheDisabled=True)
+    page.link, page.encoding, page.cache_off = link, encoding, cache_off
+    page.call("Network.setCacheDisabled", cacheDisabled=cache_off)
     if link:
         page.call("Network.emulateNetworkConditions", **link)
     if encoding:
@@ -368,10 +377,11 @@ def saying_why(page):
         raise BenchError(f"{error} ({said or 'nothing on the console'})") from None
 
 
-def visit(browser, url, args, link=None, encoding=None):
+def visit(browser, url, args, link=None, encoding=None, cache_off=True, worker=False):
     """One first visit: its first paint and its responses, once the page has
-    loaded, painted the board and has no request in flight."""
-    page = fresh_tab(browser, url, args.width, args.height, args.scale, link, encoding)
+    loaded, painted the board and has no request in flight, and with
+    `worker` once the service worker it registered is active and done."""
+    page = fresh_tab(browser, url, args.width, args.height, args.scale, link, encoding, cache_off)
     try:
         timeout = 120 if link else 60
         with saying_why(page):
@@ -380,7 +390,7 @@ def visit(browser, url, args, link=None, encoding=None):
             page.wait_for(lambda: all(r["done"] for r in responses(page)), "every response to finish", timeout=timeout)
             # A service worker that the page registered fetches what it keeps
             # while it installs: those bytes are the first visit's too.
-            if page.evaluate(WORKER_READY, timeout=timeout):
+            if worker and page.evaluate(WORKER_READY, timeout=timeout):
                 page.wait_for(lambda: all(r["done"] for r in responses(page)), "the worker's responses to finish",
                               timeout=timeout)
         page.next_frame()
@@ -584,6 +594,12 @@ def site_path(url, base):
     return path or "index.html"
 
 
+def file_name(response, base):
+    """A response's file in the site, and who asked for it if not the page."""
+    who = response["who"]
+    return site_path(response["url"], base) + ("" if who == "page" else f" ({who.replace('_', ' ')})")
+
+
 def on_disk(files):
     """The served files' sizes in the built site: each file, its .gz and its
     .br (the file itself where it has no such copy)."""
@@ -616,10 +632,10 @@ def report(results, args, base):
     files = {}
     for encoding, data in visits.items():
         for r in data["responses"]:
-            name = site_path(r["url"], base) + ("" if r["who"] == "page" else f" ({r['who'].replace('_', ' ')})")
-            files.setdefault(name, {})[encoding] = r
-    out("first visit, bytes received per file (headers and encoded body), and the encoding each came in:")
-    out(f"  {'file':<28} {'raw':>16} {'gzip':>16} {'brotli':>16}")
+            files.setdefault(file_name(r, base), {})[encoding] = r
+    width = max([28] + [len(name) for name in files])
+    out("first visit (a fresh profile), bytes received per file: headers and body as encoded, and how each came")
+    out(f"  {'file':<{width}} {'raw':>16} {'gzip':>16} {'brotli':>16}")
     totals = {e: 0 for e in ENCODINGS}
     for path in sorted(files, key=lambda p: -max(r.get("received", 0) for r in files[p].values())):
         row = files[path]
@@ -628,16 +644,20 @@ def report(results, args, base):
             r = row.get(encoding)
             value = r.get("received", 0) if r else 0
             totals[encoding] += value
-            cells.append(f"{value:>11,} {(r.get('encoding') or 'none')[:4]:<4}" if r else f"{'-':>16}")
-        out(f"  {path:<28} {' '.join(cells)}")
-    out(f"  {'all':<28} {totals['raw']:>11,}      {totals['gzip']:>11,}      {totals['br']:>11,}")
+            how = "304" if r and r.get("status") == 304 else (r.get("encoding") or "none")[:4] if r else ""
+            cells.append(f"{value:>11,} {how:<4}" if r else f"{'-':>16}")
+        out(f"  {path:<{width}} {' '.join(cells)}")
+    out(f"  {'all':<{width}} {totals['raw']:>11,}      {totals['gzip']:>11,}      {totals['br']:>11,}")
     if any(r["who"] != "page" and r.get("encoding") not in ("", None, "identity")
            for r in visits["raw"]["responses"]):
         out("  (a service worker's own requests go with chromium's Accept-Encoding whatever the visit asks for)")
     disk = on_disk(files)
     if disk:
-        out(f"  {'on disk, bodies only':<28} {disk['raw']:>11,}      {disk['gzip']:>11,}      {disk['br']:>11,}"
+        out(f"  {'on disk, bodies only':<{width}} {disk['raw']:>11,}      {disk['gzip']:>11,}      {disk['br']:>11,}"
             f"  ({SITE})")
+    by_page = sum(r.get("received", 0) for r in visits["br"]["responses"] if r["who"] == "page")
+    cache_off = results["bytes_cache_off"]["responses"]
+    cache_off_total = sum(r.get("received", 0) for r in cache_off)
     out("")
 
     paints = results["paints"]
@@ -653,7 +673,9 @@ def report(results, args, base):
     total_memory = [sum(m) for _, m in memory]
     rows = [
         ("first visit, brotli as served", mb(totals["br"]), f"<= {mb(BUDGETS['bytes'])} (aim 1.50 MB)",
-         verdict(totals["br"], BUDGETS["bytes"]), f"gzip {mb(totals['gzip'])}, raw {mb(totals['raw'])}"),
+         verdict(totals["br"], BUDGETS["bytes"]),
+         f"the page's own requests {mb(by_page)}, its worker's {mb(totals['br'] - by_page)}; gzip {mb(totals['gzip'])}, "
+         f"raw {mb(totals['raw'])}; brotli with the cache off {mb(cache_off_total)}"),
     ]
     for key, label in (("local", "first paint, 127.0.0.1, cache off"), ("link", "first paint, 9 Mbit/s, 40 ms RTT")):
         frames = [p["frame"] for p in paints[key]]
@@ -737,9 +759,15 @@ def main():
             results["chromium"] = browser.call("Browser.getVersion")["product"]
             log(f"web budgets: {url} in {results['chromium']}")
             results["bytes"] = {}
+            # The bytes of a first visit: a fresh profile's, whose cache is
+            # empty; the cache stays on, as a visitor's does, so that a
+            # service worker keeping the files it was just sent asks the host
+            # again (and hears "not modified") instead of fetching each anew.
             for encoding, header in ENCODINGS.items():
                 log(f"  a first visit, {encoding}")
-                results["bytes"][encoding] = visit(browser, url, args, encoding=header)
+                results["bytes"][encoding] = visit(browser, url, args, encoding=header, cache_off=False, worker=True)
+            log("  a first visit, brotli, the cache off")
+            results["bytes_cache_off"] = visit(browser, url, args, worker=True)
             results["paints"] = {"local": [], "link": []}
             for run in range(args.runs):
                 for key, link in (("local", None), ("link", LINK)):
