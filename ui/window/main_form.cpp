@@ -181,7 +181,7 @@ TForm1::TForm1(QWidget* parent)
     // The window opens with スタート focused, the first control in the tab
     // order, so Space or Enter starts a game.
     Button1->setFocus(Qt::OtherFocusReason);
-    KeepFirstFocus(Button1);
+    KeepKeyboardFocus(Button1);
 }
 
 void TForm1::showEvent(QShowEvent* event)

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #if defined(Q_OS_WASM)
+#include <emscripten/em_js.h>
 #include <emscripten/val.h>
 
 #include <string>
@@ -92,10 +93,51 @@ bool OffersKey(QKeySequence::StandardKey key)
     }
 }
 
-void KeepFirstFocus(QWidget* control)
+#if defined(Q_OS_WASM)
+// Qt marks a window that a modal window blocks with the class "blocked",
+// and a click there reaches no element that takes the focus: the page's
+// focus leaves the modal window's canvas for nothing, or in some browsers
+// goes to the blocked window's, and Qt's key handler on the window around
+// the canvas that has it gets the keys. The focus is put back on the modal
+// window, the last one shown that is not blocked.
+EM_JS(void, wixa_send_keys_to_modal_window, (), {
+    const modalCanvas = root => {
+        if (!root.querySelector(".qt-window.blocked"))
+            return null;
+        const open = [...root.querySelectorAll(".qt-window:not(.blocked)")]
+            .filter(window => window.style.display !== "none");
+        return open.length ? open[open.length - 1].querySelector("canvas.qt-window-content") : null;
+    };
+    document.addEventListener("focusin", event => {
+        const target = event.composedPath()[0];
+        if (!(target instanceof Element) || !target.closest(".qt-window.blocked"))
+            return;
+        const canvas = modalCanvas(target.getRootNode());
+        if (canvas)
+            canvas.focus();
+    }, true);
+    document.addEventListener("focusout", event => {
+        const from = event.composedPath()[0];
+        if (event.relatedTarget || !(from instanceof Element) || !from.closest(".qt-window"))
+            return;
+        const root = from.getRootNode();
+        setTimeout(() => {
+            const active = root.activeElement;
+            const canvas = modalCanvas(root);
+            if (canvas && (!active || active.closest(".qt-window.blocked")))
+                canvas.focus();
+        });
+    }, true);
+});
+#endif
+
+void KeepKeyboardFocus(QWidget* first)
 {
     if (CurrentWindowSystem() != WindowSystem::Web)
         return;
+#if defined(Q_OS_WASM)
+    wixa_send_keys_to_modal_window();
+#endif
     // Once, at the window's first activation, after Qt has finished with it.
     class FirstActivation : public QObject {
     public:
@@ -118,7 +160,7 @@ void KeepFirstFocus(QWidget* control)
     private:
         QWidget* control_;
     };
-    new FirstActivation(control);
+    new FirstActivation(first);
 }
 
 void BridgeScreenReaders()

@@ -34,13 +34,17 @@ bool OffersKey(QKeySequence::StandardKey key);
 // 閉じる or the window's close button, as it always has: this does nothing.
 void TellGameUnderWay(bool underWay);
 
-// Keeps the keyboard focus where the form put it before it first showed.
-// Qt's wasm platform activates the page's window without the control the
-// form chose, and Qt then moves the focus on to the next in the tab order
-// (from スタート to 閉じる, where Space would close the game): there the
-// focus goes back to the chosen control once the window is active.
-// Elsewhere the window system's activation keeps it, and this does nothing.
-void KeepFirstFocus(QWidget* control);
+// Keeps the keys where the program means them to go. In the browser, Qt's
+// wasm platform activates the page's window without the control the form
+// chose before it first showed, and Qt then moves the focus on to the next
+// in the tab order (from スタート to 閉じる, where Space would close the
+// game): there the focus goes back to the chosen control once the window
+// is active. And a click on a window that a modal window blocks (the game
+// behind the pass notice) takes the page's focus, and with it the keys,
+// away from the modal window: it goes back there, so Return and Space
+// still answer it. Elsewhere the window system does both, and this does
+// nothing.
+void KeepKeyboardFocus(QWidget* first);
 
 // Has screen readers reach the program's accessible interfaces where Qt's
 // own bridge to them falls short: in the browser, mirrored into the page
