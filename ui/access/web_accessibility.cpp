@@ -11,9 +11,9 @@
 #include <QWidget>
 #include <QWindow>
 
-// Qt tells the accessibility framework that a reader is there only from a
-// platform's own bridge; the page's never does, and without it the board
-// and the announcer, like Qt's widgets, keep their events to themselves.
+// Qt learns that a reader is there only from a platform's own bridge, and
+// the page's never says so: the board's table and the announcer, which
+// send nothing while no reader is there, would stay silent.
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
