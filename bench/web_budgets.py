@@ -56,7 +56,6 @@ import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
-SITE = ROOT / "build" / "web"
 sys.path.insert(0, str(ROOT / "tests" / "web"))
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from cdp import WAIT, Browser, CdpError, Page  # noqa: E402
@@ -600,14 +599,14 @@ def file_name(response, base):
     return site_path(response["url"], base) + ("" if who == "page" else f" ({who.replace('_', ' ')})")
 
 
-def on_disk(files):
+def on_disk(files, site):
     """The served files' sizes in the built site: each file, its .gz and its
     .br (the file itself where it has no such copy)."""
-    if not SITE.is_dir():
+    if not site.is_dir():
         return None
     sizes = {"raw": 0, "gzip": 0, "br": 0}
     for path in files:
-        file = SITE / path
+        file = site / path
         if not file.is_file():
             continue
         raw = file.stat().st_size
@@ -651,10 +650,10 @@ def report(results, args, base):
     if any(r["who"] != "page" and r.get("encoding") not in ("", None, "identity")
            for r in visits["raw"]["responses"]):
         out("  (a service worker's own requests go with chromium's Accept-Encoding whatever the visit asks for)")
-    disk = on_disk(files)
+    disk = on_disk(files, Path(args.site))
     if disk:
         out(f"  {'on disk, bodies only':<{width}} {disk['raw']:>11,}      {disk['gzip']:>11,}      {disk['br']:>11,}"
-            f"  ({SITE})")
+            f"  ({args.site})")
     by_page = sum(r.get("received", 0) for r in visits["br"]["responses"] if r["who"] == "page")
     cache_off = results["bytes_cache_off"]["responses"]
     cache_off_total = sum(r.get("received", 0) for r in cache_off)
@@ -740,6 +739,8 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="of the presses' places in their frames")
     parser.add_argument("--stress", type=int, default=0, metavar="N", help="run stress-ng --cpu N alongside")
     parser.add_argument("--out", default=str(ROOT / "build" / "web-bench"), help="logs")
+    parser.add_argument("--site", default=str(ROOT / "build" / "web"),
+                        help="the built site the served one is compared with on disk")
     parser.add_argument("--markdown", help="also write the table as Markdown to this file")
     args = parser.parse_args()
     out = Path(args.out)
