@@ -10,11 +10,8 @@
   // TellGameUnderWay). Before the first move and after the result there is
   // nothing to lose, and nothing asks.
   let underWay = false;
+  // 閉じる, the player's own choice to leave the game, says so too.
   addEventListener("wixa-game", event => { underWay = Boolean(event.detail && event.detail.underWay); });
-  // 閉じる is the player's own choice to leave the game: the page that
-  // follows asks nothing. (Capture: before the page's own handler, which
-  // may close an installed app's window.)
-  addEventListener("wixa-closed", () => { underWay = false; }, { capture: true });
   addEventListener("beforeunload", event => {
     if (!underWay)
       return;

@@ -55,6 +55,9 @@ void CloseProgramWindow(QWidget* window)
     // Hidden, not closed: closing the last window would end the program,
     // and the page's way back is a new one. Nothing is left to take a key.
     window->hide();
+    // The player chose to leave the game: the page may go without asking
+    // (told first, as the page may close its window at once).
+    TellGameUnderWay(false);
     const emscripten::val page = emscripten::val::global("window");
     page.call<bool>("dispatchEvent", emscripten::val::global("Event").new_(std::string("wixa-closed")));
 #else
