@@ -77,7 +77,6 @@ LINK = {"offline": False, "latency": 40, "downloadThroughput": 9e6 / 8, "uploadT
 # the table's order.
 ENCODINGS = {"raw": "identity", "gzip": "gzip, deflate", "br": None}
 
-BLUE = (0, 0, 255)
 # A point inside a disc and clear of the single-move marker, which is drawn
 # in the same colour at the cell's middle: 7 pixels in from the disc's left.
 DISC_POINT = (12, 26)
@@ -449,7 +448,7 @@ class Board:
                 f"a design pixel; the form's fill predicts ({px}, {py}) and {view.k * view.ratio:.4g}")
 
 
-def timed_press(page, board, css, pixel, rgb, ident, phase):
+def timed_press(page, css, pixel, rgb, ident, phase):
     """Moves the pointer to css, lets a frame pass, sets the watch on the
     canvas pixel and presses there: the hit once the colour shows. The
     press comes `phase` seconds into a frame: a player's press falls
@@ -501,7 +500,7 @@ def play_game(browser, url, args):
         # スタート, to the start position's green disc at d4.
         start_css = board.css_point(START[0] - BOARD[0] + START[2] / 2, START[1] - BOARD[1] + START[3] / 2)
         phases = random.Random(args.seed)
-        start_hit = timed_press(page, board, start_css, board.disc_pixel(3, 3), DISC_FILL[-1], 0,
+        start_hit = timed_press(page, start_css, board.disc_pixel(3, 3), DISC_FILL[-1], 0,
                                 phases.uniform(0, FRAME))
         memory.append(("started", sizes()))
         clicks = []
@@ -509,7 +508,7 @@ def play_game(browser, url, args):
             side = model.turn
             if model.play(column, row) is not False:
                 raise BenchError(f"{name}: move {number} is no legal move, or a pass follows it")
-            hit = timed_press(page, board, board.cell_css(column, row), board.disc_pixel(column, row),
+            hit = timed_press(page, board.cell_css(column, row), board.disc_pixel(column, row),
                               DISC_FILL[side], number, phases.uniform(0, FRAME))
             clicks.append(hit)
             memory.append((f"move {number}", sizes()))
