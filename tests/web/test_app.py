@@ -169,6 +169,7 @@ class App:
             # at the page (an installed app's): the tab's blank page replaced.
             s.visit = s.page.mark()
             s.page.evaluate(f"location.replace({json.dumps(host.url)})")
+            s.page.wait_event("Page.frameNavigated", lambda p: p["frame"]["url"] == host.url, since=s.visit)
         else:
             s.visit = s.page.navigate(host.url)
         s.wait_laid_out(f"wixa to show its form ({name})")
