@@ -19,7 +19,8 @@
 "use strict";
 
 const VERSION = "@VERSION@";
-// [path relative to this worker, SHA-256 in hex]
+// [path relative to this worker, SHA-256 in hex, the address the page
+// asks for it by]
 const FILES = @FILES@;
 
 // Caches belong to the origin, and two copies of the site may live in
@@ -41,11 +42,12 @@ const key = url => {
   return address.href;
 };
 
-const copy = async (cache, [path, digest]) => {
-  const url = new URL(path, SCOPE).href;
-  // Asked again of the host (the HTTP cache may answer "not modified"):
-  // never an older copy taken on trust.
-  const response = await fetch(url, { cache: "no-cache", credentials: "omit" });
+const copy = async (cache, [path, digest, address]) => {
+  // By the page's own address, so that on a first visit the HTTP cache
+  // holds what the page has just loaded, and asked again of the host it
+  // answers "not modified": never an older copy taken on trust.
+  const url = new URL(address, SCOPE).href;
+  const response = await fetch(url, { cache: "no-cache" });
   if (!response.ok)
     throw new Error(`${path}: HTTP ${response.status}`);
   const body = await response.arrayBuffer();
@@ -57,7 +59,7 @@ const copy = async (cache, [path, digest]) => {
   const headers = new Headers(response.headers);
   headers.delete("Content-Encoding");
   headers.delete("Content-Length");
-  await cache.put(url, new Response(body, { status: 200, statusText: "OK", headers }));
+  await cache.put(key(url), new Response(body, { status: 200, statusText: "OK", headers }));
 };
 
 self.addEventListener("install", event => {

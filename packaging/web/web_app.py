@@ -217,13 +217,34 @@ def site_files(out):
     return sorted(found)
 
 
+def page_addresses(out):
+    """How the page asks for each file, where that is not by its path: the
+    page by its folder, and the program's files beside it named with the
+    build (?v=..., make_site.py). The worker copies each by the same
+    address, so that on a first visit the browser's HTTP cache answers it
+    ("not modified") instead of the host sending it again."""
+    with open(os.path.join(out, 'index.html'), encoding='utf-8') as file:
+        found = re.search(r'\bconst build = "([0-9a-f]+)"', file.read())
+    if not found:
+        sys.exit('web_app: index.html names no build for its files')
+
+    def address(path):
+        if path == 'index.html':
+            return './'
+        if '/' not in path and path.endswith(('.js', '.wasm')):
+            return f'{path}?v={found[1]}'
+        return path
+    return address
+
+
 def write_worker(out):
     """sw.js for the site's files as they are now; its version is the
     digest of them all, so a change to any file is a new worker."""
+    address = page_addresses(out)
     files = []
     for path in site_files(out):
         with open(os.path.join(out, path), 'rb') as file:
-            files.append([path, hashlib.sha256(file.read()).hexdigest()])
+            files.append([path, hashlib.sha256(file.read()).hexdigest(), address(path)])
     version = hashlib.sha256(json.dumps(files).encode()).hexdigest()[:16]
     with open(os.path.join(HERE, 'sw.js'), encoding='utf-8') as file:
         worker = file.read()

@@ -99,6 +99,7 @@ class Host:
     def __init__(self, site, folder="/"):
         self.site, self.folder = Path(site), folder
         self.asked = []  # every path asked for, in order
+        self.sent = []  # (path, status) of every answer
         host = self
 
         class Handler(serve.SiteHandler):
@@ -108,6 +109,10 @@ class Host:
             def site_path(self):
                 path = super().site_path()
                 return "/" + path[len(host.folder):] if path.startswith(host.folder) else "/.not-the-site"
+
+            def send_response(self, code, message=None):
+                host.sent.append((self.site_path(), code))
+                super().send_response(code, message)
 
             def translate_path(self, path):
                 host.asked.append(path)
@@ -430,6 +435,14 @@ def test_offline(app):
     if stored != [0, 0, "", 0]:
         raise Failure(f"the page stores something besides the site's files: {stored}")
     log(f"  the worker keeps the site's {len(files)} files in {name!r}, and nothing else is stored")
+    # The worker's copy came from what the browser had loaded: the host
+    # sent no file twice in full (the second asking is answered "not modified").
+    whole = [path for path, status in host.sent if status == 200]
+    twice = sorted({path for path in whole if whole.count(path) > 1})
+    if twice:
+        raise Failure(f"the first visit had the host send {twice} twice: the worker's copy did not revalidate")
+    log(f"  the host sent each file once: {len(whole)} in full, "
+        f"{sum(1 for _, status in host.sent if status == 304)} answered 'not modified'")
     first.page.close()
     host.stop()
     s = app.tab(host, "offline", offline=True)
