@@ -6,6 +6,7 @@ first to turn it on:
   - the buttons スタート, 閉じる and 戻る, 戻る disabled until a move and
     again at a new game;
   - the fields 手番, 緑 ：, 白 ： and 結果, with the texts the game shows;
+    what is typed into a field's element the form draws in its field;
   - the board 盤面 as a grid of 8 rows of 8 gridcells named as on the
     desktop ("d4 緑", "c6 空き 打てる"), which follow every move as the
     model says, each lying over its cell on the canvas at the designed
@@ -28,11 +29,12 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parents[0] / "e2e"))
-from harness.form import (CLOSE, EMPTY, GREEN, GREEN_WINS, NOTICE_TITLE, START, UNDO,  # noqa: E402
+from harness.form import (CLOSE, EMPTY, GREEN, GREEN_WINS, NOTICE_TITLE, RESULT_FIELD, START, UNDO,  # noqa: E402
                           WHITE_SIDE)
 from harness.games import GREEN_PASSES, WHITE_WIPED_OUT  # noqa: E402
 from harness.model import Model, flips  # noqa: E402
 from harness.processes import Failure, log, wait_for  # noqa: E402
+from harness.screenshots import field_is_blank  # noqa: E402
 
 SIDE = {GREEN: "緑", WHITE_SIDE: "白"}
 BUTTONS = {"スタート": START, "閉じる": CLOSE, "戻る": UNDO}
@@ -328,6 +330,14 @@ def test_accessibility(run):
     reader.buttons(tree, undo_enabled=False)
     reader.fields(tree, {"手番": "緑番 ：", "緑 ：": "", "白 ：": "", "結果": ""})
     placed_over_controls(s, reader)
+
+    # What a reader types into a field's element is the program's: the
+    # form draws it in the field.
+    field = tree.one("textbox", "結果")
+    s.page.call("DOM.focus", backendNodeId=field["backendDOMNodeId"])
+    s.page.call("Input.insertText", text="77")
+    reader.until("the typed text in 結果", lambda t: reader.fields(t, {"結果": "77"}))
+    wait_for("the form to draw the typed text in 結果", lambda: not field_is_blank(s.grab(), RESULT_FIELD))
 
     # スタート by its element: the counts and the result stay empty for
     # the first move to fill.
