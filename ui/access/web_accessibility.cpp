@@ -92,11 +92,20 @@ constexpr const char* LayerStyle = R"(
 
 // Gives the layers' look to the tree Qt's windows are in (its shadow root),
 // once: as a stylesheet made in script, which a page's content security
-// policy lets through where it would block a <style> element.
+// policy lets through where it would block a <style> element. A browser
+// without such stylesheets (Safari before 16.4) gets the element.
 void Style(val root)
 {
     if (root["wixaStyled"].as<bool>())
         return;
+    root.set("wixaStyled", true);
+    if (root["adoptedStyleSheets"].isUndefined()
+        || val::global("CSSStyleSheet")["prototype"]["replaceSync"].isUndefined()) {
+        val style = Create("style");
+        style.set("textContent", std::string(LayerStyle));
+        root.call<void>("appendChild", style);
+        return;
+    }
     val sheet = val::global("CSSStyleSheet").new_();
     sheet.call<void>("replaceSync", std::string(LayerStyle));
     val sheets = val::array();
@@ -105,7 +114,6 @@ void Style(val root)
         sheets.call<void>("push", adopted[index]);
     sheets.call<void>("push", sheet);
     root.set("adoptedStyleSheets", sheets);
-    root.set("wixaStyled", true);
 }
 
 // What an element is made as, from its interface's role.
