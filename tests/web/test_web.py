@@ -514,11 +514,14 @@ def expect_whole_form(s, shot):
 
 def test_soak(run):
     """Seeded random events on the form: clicks, hovers, taps and slides,
-    keys, resizes, the page hidden and shown. 閉じる leaves the game (its
-    own test plays that), so no event lands on it and no Tab walks to it.
-    After a warm-up round at every size, each round must leave the wasm
-    memory as it was; at the end the page is alive (a new game plays) and
-    no console error came."""
+    keys, resizes, the page hidden and shown. No pointer event lands on
+    閉じる, which leaves the game (its own test plays that); the keys may
+    still reach it (an arrow on a button moves the focus to the next, as
+    Qt's buttons do), and then the soak plays again by the closed page's
+    button, as a player would. After a warm-up round at every size, each
+    round that stays on one page must leave its wasm memory as it was;
+    at the end the page is alive (a new game plays), and no console error
+    came."""
     seed = run.args.seed if run.args.seed is not None else random.SystemRandom().randrange(1 << 32)
     log(f"  soak seed {seed} (--seed {seed} repeats it)")
     rng = random.Random(seed)
@@ -527,6 +530,7 @@ def test_soak(run):
     sizes = [(427, 519), (854, 1038), (300, 700), (1024, 600), (390, 844)]
     keys = ["Space", "Return", "Left", "Right", "Up", "Down", "Home", "End", "Escape", "ctrl+z", "a", "7",
             "Backspace"]
+    closed = []
 
     def point():
         """A random CSS point of the page, off 閉じる."""
@@ -559,29 +563,48 @@ def test_soak(run):
             s.page.set_visible(True)
         return kind
 
+    def back_to_the_game():
+        """If a key closed the game, its closed page's button plays again:
+        returns whether it did."""
+        if s.qt_windows():
+            return False
+        button = expect_closed(s, f"keys of the soak ({len(closed) + 1})")
+        closed.append(button)
+        s.click_at(*centre_of(s, button))
+        s.wait_laid_out("the form after the closed page's button", quiet=True)
+        return True
+
     def round_of(n):
-        counts = {}
+        counts, reloaded = {}, False
         for _ in range(n):
             kind = step()
             counts[kind] = counts.get(kind, 0) + 1
+            reloaded |= back_to_the_game()
         s.resize(*DESIGNED, quiet=True)
-        return counts
+        return counts, reloaded
 
     x, y, w, h = START
-    s.click_at(*s.screen_point(x + w // 2, y + h // 2))  # the focus leaves 閉じる, wherever it was
+    s.click_at(*s.screen_point(x + w // 2, y + h // 2))  # the focus on スタート, off 閉じる
     for size in sizes:  # every size once: the largest picture is made in the warm-up
         s.resize(*size, quiet=True)
-    warm = round_of(run.args.soak_steps)
+    warm, _ = round_of(run.args.soak_steps)
     memory = s.page.wasm_memory()
     log(f"  warm-up {warm}: wasm memory {memory}")
-    for i in range(run.args.soak_rounds):
-        counts = round_of(run.args.soak_steps)
+    compared, rounds = 0, 0
+    while compared < run.args.soak_rounds and rounds < 2 * run.args.soak_rounds:
+        rounds += 1
+        counts, reloaded = round_of(run.args.soak_steps)
         now = s.page.wasm_memory()
-        log(f"  round {i + 1} {counts}: wasm memory {now}")
-        if now != memory:
-            raise Failure(f"the wasm memory grew from {memory} to {now} in round {i + 1} (seed {seed})")
-    if ax_node(s, "button", PLAY_AGAIN):
-        raise Failure(f"the game closed during the soak (seed {seed})")
+        log(f"  round {rounds} {counts}: wasm memory {now}" + (", on a new page" if reloaded else ""))
+        if not reloaded:
+            compared += 1
+            if now != memory:
+                raise Failure(f"the wasm memory grew from {memory} to {now} in round {rounds} (seed {seed})")
+        memory = now
+    if compared == 0:
+        raise Failure(f"the game closed in every round: no round kept one page to compare its memory (seed {seed})")
+    log(f"  the memory compared over {compared} rounds; the game closed by keys {len(closed)} times "
+        f"and came back each time")
     # Alive: the notice, if one is open, answers Return, and a new game plays.
     if s.notice_open():
         s.key("Return")
