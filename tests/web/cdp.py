@@ -91,6 +91,7 @@ class Browser:
         self.next_id = 0
         self.pending = {}
         self.sessions = {}
+        self.workers = []  # the service workers' sessions, as Pages: their requests and console
         self.lock = threading.Lock()
         self.closed = threading.Event()
 
@@ -121,6 +122,11 @@ class Browser:
                                               enable_multithread=True, timeout=None)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
+        # A site's service worker makes requests of its own, which no tab
+        # sees: each is attached as it starts, held until its requests are
+        # watched.
+        self.call("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=True, flatten=True,
+                  filter=[{"type": "service_worker"}, {"exclude": True}])
 
     def stop(self):
         if self.ws is not None:
@@ -153,6 +159,17 @@ class Browser:
                     waiter = self.pending.pop(message["id"], None)
                 if waiter is not None:
                     waiter.put(message)
+            elif message.get("method") == "Target.attachedToTarget" and "sessionId" not in message:
+                info = message["params"]
+                worker = Page(self, info["targetInfo"]["targetId"], info["sessionId"])
+                self.sessions[worker.session_id] = worker
+                self.workers.append(worker)
+                # Not here: this thread reads the answers the calls wait for.
+                threading.Thread(target=worker.watch_worker, daemon=True).start()
+            elif message.get("method") == "Target.detachedFromTarget" and "sessionId" not in message:
+                gone = self.sessions.get(message["params"]["sessionId"])
+                if gone is not None:
+                    gone.gone = True
             else:
                 session = self.sessions.get(message.get("sessionId"))
                 if session is not None:
@@ -211,7 +228,7 @@ class Page:
         self.failed = []  # (url, error text) of requests that failed
         self.viewport = (800, 600, 1)
         self.buttons = 0
-        self.touching = False
+        self.gone = False  # a worker that has ended
 
     def call(self, method, timeout=WAIT, **params):
         return self.browser.call(method, self.session_id, timeout=timeout, **params)
@@ -242,6 +259,16 @@ class Page:
     def enable(self):
         for domain in ("Page", "Runtime", "Log", "Network"):
             self.call(f"{domain}.enable")
+
+    def watch_worker(self):
+        """A service worker's session: its requests and console watched,
+        then let run."""
+        try:
+            for domain in ("Runtime", "Network"):
+                self.call(f"{domain}.enable")
+            self.call("Runtime.runIfWaitingForDebugger")
+        except CdpError:
+            pass  # a worker that went away at once
 
     # Waiting.
 

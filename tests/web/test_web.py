@@ -91,15 +91,19 @@ class Run:
         """No console error and no request off the site's origin on any
         page this test opened; says what it read."""
         problems, requests, messages = [], 0, 0
-        for s in self.sessions:
-            if s.page is None:
-                continue
-            requests += len(s.page.requests)
-            messages += len(s.page.console)
-            problems += [f"console {level}: {text}" for level, text in s.page.console_errors()]
-            problems += [f"request off {self.origin}: {url}" for url in s.page.requests_off(self.origin)]
-        log(f"  {requests} requests and {messages} console messages on {len(self.sessions)} pages: "
-            f"{len(problems)} off the origin or errors")
+        pages = [s.page for s in self.sessions if s.page is not None]
+        # A service worker lives on past a test: its messages are checked once.
+        workers = self.browser.workers
+        for page in pages + workers:
+            requests += len(page.requests)
+            messages += len(page.console)
+            problems += [f"console {level}: {text}" for level, text in page.console_errors()]
+            problems += [f"request off {self.origin}: {url}" for url in page.requests_off(self.origin)]
+        for worker in workers:
+            worker.requests, worker.console = [], []
+        self.browser.workers = [worker for worker in workers if not worker.gone]
+        log(f"  {requests} requests and {messages} console messages on {len(pages)} pages and "
+            f"{len(workers)} service workers: {len(problems)} off the origin or errors")
         for s in self.sessions:
             for level, text in (s.page.console if s.page else []):
                 if level not in ("error", "exception", "assert"):
@@ -146,8 +150,10 @@ def test_loading(run):
     s = run.session("loading")
     page = s.browser.open("about:blank", *DESIGNED, scripts=[WASM_MEMORY_WATCH, WATCH_TEXT])
     s.page = page
+    # A first visit: no cache, and no service worker from an earlier test.
     page.call("Network.clearBrowserCache")
     page.call("Network.setCacheDisabled", cacheDisabled=True)
+    page.call("Network.setBypassServiceWorker", bypass=True)
     page.call("Network.emulateNetworkConditions", offline=False, latency=40, downloadThroughput=9e6 / 8,
               uploadThroughput=9e6 / 8)
     page.call("Page.startScreencast", format="png", everyNthFrame=1)
