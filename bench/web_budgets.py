@@ -7,6 +7,8 @@ their budgets and judges nothing.
 usage: bench/web_budgets.py [--url URL] [--runs N] [--stress N] [--markdown FILE]
        (without --url it runs `scripts/web --serve --port 0` and stops it at the end;
        --stress N runs `stress-ng --cpu N` alongside for the whole run; --help for more)
+       It needs what `scripts/setup web-test` installs (chromium, python3-websocket,
+       python3-pil), and stress-ng for --stress.
 
 What it measures, each in a tab of a browser context of its own (no cache,
 no service worker, no storage kept from an earlier visit), with the
@@ -47,6 +49,7 @@ import platform
 import random
 import re
 import shlex
+import shutil
 import signal
 import statistics
 import subprocess
@@ -751,6 +754,8 @@ def main():
         url = args.url or server.url
         base = url if url.endswith("/") else url.rsplit("/", 1)[0] + "/"
         if args.stress:
+            if not shutil.which("stress-ng"):
+                raise BenchError("--stress needs stress-ng (Debian's package stress-ng)")
             stress = subprocess.Popen(["stress-ng", "--cpu", str(args.stress), "--quiet"],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         results = {"date": datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
