@@ -28,7 +28,7 @@ endforeach()
 
 # The game reads no image files but the PNG icons built into it: no GIF,
 # JPEG, ICO, BMP, PPM or XBM readers (XPM stays, the styles draw their
-# standard pixmaps from it), and no animations.
+# standard pixmaps from it), and no animated images.
 foreach(feature gif jpeg ico imageformat_bmp imageformat_ppm imageformat_xbm movie)
     string(REPLACE "-" "_" feature ${feature})
     set(FEATURE_${feature} OFF CACHE BOOL "")
@@ -58,8 +58,8 @@ foreach(feature style-stylesheet calendarwidget colordialog filedialog fontdialo
     set(FEATURE_${feature} OFF CACHE BOOL "")
 endforeach()
 
-# The game draws no named colours, no pictures, no image's text; Qt's MIME
-# database is never asked (the game opens no files). (Regular expressions
+# The game draws no named colours, no pictures, no image's text, and opens
+# no files whose type Qt's MIME database would tell. (Regular expressions
 # stay: Qt 6.8's core always asks for PCRE2, and builds its own copy only
 # for them; so does drag and drop, which the wasm platform always builds.)
 foreach(feature colornames picture image_text image_heuristic_mask mimetype-database gestures)
@@ -80,9 +80,7 @@ foreach(feature texthtmlparser cssparser textedit menu contextmenu settings mime
 endforeach()
 
 # Core services a page has no use for: processes, shared memory and
-# semaphores, plug-in libraries, other calendars, watching files. (The XML
-# stream reader stays: Qt's MIME database, which its image and clipboard
-# code asks, is read with it.)
+# semaphores, plug-in libraries, other calendars, watching files.
 foreach(feature process sharedmemory systemsemaphore library jalalicalendar islamiccivilcalendar
         hijricalendar filesystemwatcher permissions)
     string(REPLACE "-" "_" feature ${feature})
