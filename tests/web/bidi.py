@@ -77,6 +77,8 @@ class Firefox:
 
     def start(self):
         self.pages, self.marionette_window = {}, None
+        # What no tab said: a service worker's console and requests.
+        self.background = FirefoxPage(self, None)
         self.profile = tempfile.mkdtemp(prefix="wixa-firefox-")
         with open(Path(self.profile) / "user.js", "w") as prefs:
             for name, value in PREFS.items():
@@ -190,7 +192,7 @@ class Firefox:
             elif message.get("type") == "event":
                 params = message.get("params", {})
                 context = params.get("context") or params.get("source", {}).get("context")
-                page = self.pages.get(context)
+                page = self.pages.get(context) if context else self.background
                 if page is not None:
                     page._event(message["method"], params)
         for page in list(self.pages.values()):

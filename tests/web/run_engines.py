@@ -62,6 +62,32 @@ class EngineRun(test_web.Run):
         super().__init__(browser, url, out, args)
         self.engine, self.min_width = engine, min_width
 
+    def check_pages(self):
+        """No console error and no request off the site's origin on any page
+        this test opened, nor from what no page owns (a service worker), in
+        an engine whose driver reports them."""
+        problems, requests, messages = [], 0, 0
+        pages = [s.page for s in self.sessions if s.page is not None]
+        background = getattr(self.browser, "background", None)
+        for page in pages + ([background] if background else []):
+            requests += len(page.requests)
+            messages += len(page.console)
+            problems += [f"console {level}: {text}" for level, text in page.console_errors()]
+            problems += [f"request off {self.origin}: {url}" for url in page.requests_off(self.origin)]
+        if background:
+            log(f"  {requests} requests and {messages} console messages seen, {len(background.requests)} and "
+                f"{len(background.console)} of them of no page (a service worker): {len(problems)} errors")
+            background.console, background.requests = [], []
+        return problems
+
+    def close_sessions(self):
+        for s in self.sessions:
+            try:
+                s.__exit__(None, None, None)
+            except CdpError:
+                pass
+        self.sessions = []
+
     def session(self, name, width=DESIGNED[0], height=DESIGNED[1], scale=1, mobile=False, touch=False):
         s = EngineSession(self.browser, self.url, self.out, f"{self.engine}-{name}", max(width, self.min_width),
                           height, scale, mobile=mobile, touch=touch)

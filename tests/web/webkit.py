@@ -12,6 +12,7 @@ events: console errors are not read here.
         shot = page.screenshot(); page.ax_nodes()
 """
 
+import http.client
 import json
 import os
 import signal
@@ -154,6 +155,13 @@ class WebKit:
                 self.crashed = True
                 message += f" (see {self.log_path})"
             raise CdpError(f"{method} {path}: {value.get('error', error.code)}: {message}") from None
+        except (OSError, http.client.HTTPException) as error:
+            # No answer in time, or the driver went away: this browser is of
+            # no more use, and the runner starts a new one.
+            if self.session is not None:
+                self.crashed = True
+            raise CdpError(f"{method} {path}: WebKitWebDriver gave no answer ({error!r}); see {self.log_path}") \
+                from None
         return answer.get("value", answer)
 
     def command(self, method, path, body=None, timeout=WAIT):
