@@ -83,6 +83,11 @@ VIOLATIONS = r"""(() => {
 
 # --- the host ------------------------------------------------------------------
 
+# What a test makes a worker report on purpose (a refused install). A
+# worker lives on past its test, and its report may come after the test.
+EXPECTED_WORKER_ERRORS = []
+
+
 class QuietServer(http.server.ThreadingHTTPServer):
     def handle_error(self, request, client_address):
         # A browser that stops a download (a refused install does) is no fault of the host's.
@@ -182,6 +187,9 @@ class App:
 
     def finish(self):
         problems = []
+        for worker in getattr(self.browser, "workers", []):
+            worker.console = [(level, text) for level, text in worker.console
+                              if not any(expected in text for expected in EXPECTED_WORKER_ERRORS)]
         for run in self.runs:
             problems += run.check_pages()
             run.close_sessions()
@@ -197,6 +205,11 @@ def worker_ready(s):
     """Waits for the page's worker to be active (every file copied); the
     caches of the origin, each with the site paths it holds."""
     s.page.evaluate("navigator.serviceWorker.ready.then(() => true)")
+    return s.page.evaluate("""caches.keys().then(names => Promise.all(names.map(name =>
+        caches.open(name).then(cache => cache.keys()).then(keys => [name, keys.map(r => r.url)]))))""")
+
+
+def worker_ready_caches(s):
     return s.page.evaluate("""caches.keys().then(names => Promise.all(names.map(name =>
         caches.open(name).then(cache => cache.keys()).then(keys => [name, keys.map(r => r.url)]))))""")
 
@@ -524,10 +537,16 @@ def test_update(app):
     refused = wait_version(fourth.page, "the torn build's worker to be refused",
                            lambda v: v["versionId"] not in (old["versionId"], new["versionId"])
                            and v["status"] == "redundant")
+    # Its refusal is reported on the worker's console, as it should be.
+    EXPECTED_WORKER_ERRORS.append(f"is not of build {web_app_version(torn)}")
     fourth.page.close()
     fifth = app.tab(host, "update-after-torn")
     expect_build(fifth, "v2")
-    caches = [name for name, _ in worker_ready(fifth)]
+    # The worker's jobs run one after another: once the registration is
+    # gone, any other try at the torn build is over too, and nothing of
+    # this origin's goes on into the next test.
+    fifth.page.evaluate("navigator.serviceWorker.getRegistration().then(r => r.unregister())")
+    caches = [name for name, _ in worker_ready_caches(fifth)]
     if len(caches) != 1 or not caches[0].endswith(" " + web_app_version(v2)):
         raise Failure(f"after the torn build the origin has caches {caches}, expected the second build's alone")
     log(f"  the torn build's worker {refused['versionId']} was refused; the second build stays whole")
