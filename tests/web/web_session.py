@@ -60,6 +60,7 @@ class WebSession(SessionBase):
         self.page = None
 
     def __enter__(self):
+        self.out.mkdir(parents=True, exist_ok=True)
         self.remove_own_files()
         return self
 
