@@ -162,6 +162,7 @@ class Browser:
             elif message.get("method") == "Target.attachedToTarget" and "sessionId" not in message:
                 info = message["params"]
                 worker = Page(self, info["targetInfo"]["targetId"], info["sessionId"])
+                worker.url = info["targetInfo"].get("url", "")
                 self.sessions[worker.session_id] = worker
                 self.workers.append(worker)
                 # Not here: this thread reads the answers the calls wait for.

@@ -92,8 +92,9 @@ class Run:
         page this test opened; says what it read."""
         problems, requests, messages = [], 0, 0
         pages = [s.page for s in self.sessions if s.page is not None]
-        # A service worker lives on past a test: its messages are checked once.
-        workers = self.browser.workers
+        # A service worker lives on past a test: its messages are checked
+        # once, and only this site's (a test may serve another beside it).
+        workers = [w for w in self.browser.workers if w.url.startswith(self.origin + "/")]
         for page in pages + workers:
             requests += len(page.requests)
             messages += len(page.console)
@@ -101,7 +102,7 @@ class Run:
             problems += [f"request off {self.origin}: {url}" for url in page.requests_off(self.origin)]
         for worker in workers:
             worker.requests, worker.console = [], []
-        self.browser.workers = [worker for worker in workers if not worker.gone]
+        self.browser.workers = [worker for worker in self.browser.workers if not worker.gone]
         log(f"  {requests} requests and {messages} console messages on {len(pages)} pages and "
             f"{len(workers)} service workers: {len(problems)} off the origin or errors")
         for s in self.sessions:
