@@ -232,20 +232,34 @@ class WebKitPage(PageBase):
     def set_viewport(self, width, height, scale=1, mobile=False, touch=False, angle=None):
         """The window sized so that its page is width x height CSS pixels:
         MiniBrowser's toolbar takes its own height above the page, and its
-        window is at least MIN_WIDTH wide. Set Window Rect returns once the
-        window has its size."""
+        window is at least MIN_WIDTH wide."""
         if mobile or scale != 1:
             raise CdpError("WebKitGTK's driver emulates no phone and no device pixel ratio")
         if width < MIN_WIDTH:
             raise CdpError(f"MiniBrowser's window is at least {MIN_WIDTH} px wide, not {width}")
-        rect = self.command("POST", "/window/rect", {"width": width, "height": height})
-        inner = self.evaluate("[innerWidth, innerHeight]")
-        rect = self.command("POST", "/window/rect", {"width": rect["width"] + width - inner[0],
-                                                     "height": rect["height"] + height - inner[1]})
-        inner = self.evaluate("[innerWidth, innerHeight]")
+        inner, outer = self._resize_window(width, height)
+        chrome = [o - i for o, i in zip(outer, inner)]
+        inner, outer = self._resize_window(width + chrome[0], height + chrome[1])
         if inner != [width, height]:
-            raise CdpError(f"the page measures {inner}, not {[width, height]}, in a window of {rect}")
+            raise CdpError(f"the page measures {inner}, not {[width, height]}, in a window of {outer}")
         self.viewport = (width, height, 1)
+
+    def _resize_window(self, width, height):
+        """The window's size set, once the page has taken it: Set Window Rect
+        returns when the window has it, the page learns of it after. The
+        page has it when it measures the window as set, and its own size
+        has changed by as much (the toolbar keeps its size)."""
+        sizes = "[innerWidth, innerHeight, outerWidth, outerHeight]"
+        before = self.evaluate(sizes)
+        rect = self.command("POST", "/window/rect", {"width": width, "height": height})
+        outer = [rect["width"], rect["height"]]
+
+        def taken():
+            now = self.evaluate(sizes)
+            grown = [now[2] - before[2], now[3] - before[3]]
+            return now[2:] == outer and [now[0] - before[0], now[1] - before[1]] == grown and now
+        now = self.wait_for(taken, f"the page to take its window's size {outer}")
+        return now[:2], now[2:]
 
     def perform(self, actions):
         self.command("POST", "/actions", {"actions": actions})
