@@ -192,10 +192,28 @@ def expect_cells(s, model, what):
     try:
         wait_for(f"the cells' names {what}", named, timeout=WAIT / 2)
     except Failure:
-        wrong = [(e, c) for e, c in zip(expected, seen["cells"]) if e != c][:6]
-        raise Failure(f"{what}: {len(seen['cells'])} gridcells; expected, seen: {wrong}"
+        # What the page's elements say, beside what the browser made of
+        # them: a browser that reads a stale label, or a page that never
+        # wrote the new one.
+        labels = s.page.evaluate(CELL_LABELS)
+        wrong = [(e, c, d) for e, c, d in zip(expected, seen["cells"], labels + [None] * 64) if e != c][:6]
+        raise Failure(f"{what}: {len(seen['cells'])} gridcells; expected, seen, the element's aria-label: {wrong}"
                       f"{'' if seen['cells'] else ' (none named)'}") from None
     return seen["roles"]
+
+
+# The gridcells' aria-label attributes, in document order, shadow roots included.
+CELL_LABELS = r"""(() => {
+  const found = [];
+  const walk = root => {
+    for (const el of root.querySelectorAll('*')) {
+      if (el.shadowRoot) walk(el.shadowRoot);
+      if (el.getAttribute('role') === 'gridcell') found.push(el.getAttribute('aria-label'));
+    }
+  };
+  walk(document);
+  return found;
+})()"""
 
 
 def test_access(run):
