@@ -172,6 +172,7 @@ def test_loading(run):
         page.call("Page.screencastFrameAck", sessionId=params["sessionId"])
         shot = decode_png(params["data"])
         shot.view = s.view
+        shot.timestamp = params["metadata"]["timestamp"]
         frames.append(shot)
         if blank(shot):
             raise Failure(f"frame {len(frames)} of the load is blank ({s.keep(shot, 'blank-frame')})")
@@ -180,7 +181,9 @@ def test_loading(run):
     page.call("Page.stopScreencast")
     page.call("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
               uploadThroughput=-1)
-    loading = frames[:-1]
+    # A loaded browser encodes the frames side by side and may send them
+    # out of order: they are read in the order they were drawn.
+    loading = sorted(frames[:-1], key=lambda f: f.timestamp)
     if not loading:
         raise Failure("the form was the first frame drawn: no loading view was seen over a slow link")
     s.keep(loading[0], "loading-first")
