@@ -24,7 +24,10 @@ requests.
            four fields, the board as a grid of 64 gridcells named as on
            the desktop ("d4 緑", "c6 空き 打てる") that follow the game, and
            the notice as a dialog named 確認 with its OK button
-WebKitGTK's touch actions arrive as the mouse: touch is not judged there.
+  ratio2   (Firefox) at device pixel ratio 2: the grid drawn at the
+           screen's resolution, the board sharp, a game to its pass
+WebKitGTK's touch actions arrive as the mouse: touch is not judged there,
+and its driver sets no device pixel ratio.
 After every test in Firefox: no console error, and no request off the
 site's origin (WebDriver classic shows neither).
 
@@ -159,6 +162,17 @@ def test_notice(run):
         raise Failure("; ".join(failures))
 
 
+def test_ratio2(run):
+    """At device pixel ratio 2 (a laptop's HiDPI screen): スタート draws the
+    grid at the screen's resolution and the board sharp, not blown up
+    (the Player checks both at ratio 2), and a game plays on to its pass."""
+    p = run.game("ratio-2", answer="click", scale=2)
+    p.start()
+    for cell in GAMES["GreenPasses"]:
+        p.play(*cell, read_texts=False)
+    p.expect_fields("GreenPasses at ratio 2")
+
+
 BUTTONS = ("スタート", "閉じる", "戻る")
 SIDE = {GREEN: "緑", WHITE_SIDE: "白"}
 
@@ -266,11 +280,11 @@ def test_access(run):
 
 
 ENGINES = {
-    "firefox": (Firefox, ["load", "games", "touch", "keys", "notice", "access"]),
+    "firefox": (Firefox, ["load", "games", "touch", "keys", "notice", "access", "ratio2"]),
     "webkit": (WebKit, ["load", "games", "keys", "notice", "access"]),
 }
 TESTS = {"load": test_load, "games": test_web.test_games, "touch": test_web.test_touch,
-         "keys": test_web.test_keys, "notice": test_notice, "access": test_access}
+         "keys": test_web.test_keys, "notice": test_notice, "access": test_access, "ratio2": test_ratio2}
 
 
 def run_engine(engine, url, args):
