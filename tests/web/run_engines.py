@@ -37,7 +37,6 @@ site's origin (WebDriver classic shows neither).
 import argparse
 import sys
 import time
-import traceback
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -308,25 +307,8 @@ def run_engine(engine, url, args):
                 log(f"{engine}: the browser went away; a new one for the tests left")
                 browser.stop()
                 browser.start()
-            log(f"== {engine} {name}")
-            began = time.monotonic()
-            try:
-                TESTS[name](run)
-                problems = run.check_pages()
-                if problems:
-                    raise Failure("; ".join(problems[:5]))
-                results[name] = None
-            except (Failure, CdpError) as failure:
-                results[name] = str(failure)
-                more = run.check_pages()
-                log(f"FAILED: {failure}" + (f"\n  and: {'; '.join(more[:5])}" if more else ""))
-            except Exception:
-                results[name] = traceback.format_exc()
-                log(results[name])
-            finally:
-                run.close_sessions()
-            log(f"== {engine} {name}: {'passed' if results[name] is None else 'FAILED'} "
-                f"in {time.monotonic() - began:.1f} s")
+            results[name] = test_web.run_test(f"{engine} {name}", lambda: TESTS[name](run), run.check_pages,
+                                              run.close_sessions)
     return results
 
 

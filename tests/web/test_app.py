@@ -46,8 +46,6 @@ import re
 import shutil
 import sys
 import threading
-import time
-import traceback
 import urllib.request
 from pathlib import Path
 
@@ -64,7 +62,7 @@ from harness.form import (CLOSE, DESIGNED_OUTER as DESIGNED, FORM, GREEN_FIELD, 
 from harness.games import GAMES, GREEN_PASSES, WHITE_WIPED_OUT  # noqa: E402
 from harness.processes import Failure, log, wait_for  # noqa: E402
 from harness.screenshots import seen_board  # noqa: E402
-from test_web import Run  # noqa: E402
+from test_web import Run, run_test  # noqa: E402
 from web_player import WebPlayer  # noqa: E402
 from web_session import WebSession  # noqa: E402
 
@@ -816,24 +814,9 @@ def main():
     results = {}
     with Browser(args.out) as browser:
         for name in args.tests or TESTS:
-            log(f"== {name}")
-            started = time.monotonic()
             app = App(browser, args.site, args.out)
-            try:
-                TESTS[name](app)
-                problems = app.finish()
-                if problems:
-                    raise Failure("; ".join(problems[:5]))
-                results[name] = None
-            except (Failure, CdpError) as failure:
-                results[name] = str(failure)
-                more = app.finish()
-                log(f"FAILED: {failure}" + (f"\n  and: {'; '.join(more[:5])}" if more else ""))
-            except Exception:
-                results[name] = traceback.format_exc()
-                app.finish()
-                log(results[name])
-            log(f"== {name}: {'passed' if results[name] is None else 'FAILED'} in {time.monotonic() - started:.1f} s")
+            # finish() checks the pages and closes them: once it has, it finds nothing more.
+            results[name] = run_test(name, lambda: TESTS[name](app), app.finish, app.finish)
     failed = [name for name, failure in results.items() if failure is not None]
     log(f"web app tests: {len(results) - len(failed)} of {len(results)} passed"
         + (f"; failed: {', '.join(failed)}" if failed else "") + f"; screenshots in {args.out}")

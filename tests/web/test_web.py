@@ -671,6 +671,32 @@ class Server:
         self.log.close()
 
 
+def run_test(name, body, check, close=lambda: None):
+    """Runs one test: its body, then `check`, the checks every test ends with
+    (console errors, requests off the site's origin), whose problems fail it
+    too; `close` last, however it went. Logs the verdict with the time it
+    took, and returns the failure, or None."""
+    log(f"== {name}")
+    started = time.monotonic()
+    failure = None
+    try:
+        body()
+        problems = check()
+        if problems:
+            raise Failure("; ".join(problems[:5]))
+    except (Failure, CdpError) as error:
+        failure = str(error)
+        more = check()
+        log(f"FAILED: {error}" + (f"\n  and: {'; '.join(more[:5])}" if more else ""))
+    except Exception:
+        failure = traceback.format_exc()
+        log(failure)
+    finally:
+        close()
+    log(f"== {name}: {'passed' if failure is None else 'FAILED'} in {time.monotonic() - started:.1f} s")
+    return failure
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--url", help="the site's address, if already served")
@@ -697,25 +723,7 @@ def main():
             run = Run(browser, url, args.out, args)
             run.linux_board = lambda: linux_board(args)
             for name in args.tests or TESTS:
-                log(f"== {name}")
-                started = time.monotonic()
-                try:
-                    TESTS[name](run)
-                    problems = run.check_pages()
-                    if problems:
-                        raise Failure("; ".join(problems[:5]))
-                    results[name] = None
-                except (Failure, CdpError) as failure:
-                    results[name] = str(failure)
-                    more = run.check_pages()
-                    log(f"FAILED: {failure}" + (f"\n  and: {'; '.join(more[:5])}" if more else ""))
-                except Exception:
-                    results[name] = traceback.format_exc()
-                    log(results[name])
-                finally:
-                    run.close_sessions()
-                log(f"== {name}: {'passed' if results[name] is None else 'FAILED'} "
-                    f"in {time.monotonic() - started:.1f} s")
+                results[name] = run_test(name, lambda: TESTS[name](run), run.check_pages, run.close_sessions)
     finally:
         if server:
             server.stop()
