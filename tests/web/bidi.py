@@ -235,11 +235,11 @@ class FirefoxPage(PageBase):
     """A tab: commands, events as they came, and the input a user gives."""
 
     real_touch = True
+    CLOSED = "bidi.closed"
 
     def __init__(self, browser, context):
         self.browser, self.context = browser, context
-        self.events = []
-        self.changed = threading.Condition()
+        self._init_events()
         self.console = []  # (level, text); an uncaught exception is ("exception", text)
         self.requests = []  # every URL asked for, in order
         self.viewport = (800, 600, 1)
@@ -253,34 +253,11 @@ class FirefoxPage(PageBase):
             self.console.append((level, params.get("text", "")))
         elif method == "network.beforeRequestSent":
             self.requests.append(params["request"]["url"])
-        with self.changed:
-            self.events.append((method, params))
-            self.changed.notify_all()
+        self._record(method, params)
 
     def close(self):
         self.browser.pages.pop(self.context, None)
         self.call("browsingContext.close", context=self.context)
-
-    def mark(self):
-        with self.changed:
-            return len(self.events)
-
-    def wait_event(self, method, predicate=lambda params: True, since=0, timeout=WAIT):
-        deadline = time.monotonic() + timeout
-        with self.changed:
-            index = since
-            while True:
-                while index < len(self.events):
-                    name, params = self.events[index]
-                    index += 1
-                    if name == method and predicate(params):
-                        return params
-                    if name == "bidi.closed":
-                        raise CdpError(f"the browser went away while waiting for {method}")
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise CdpError(f"timed out waiting for {method}")
-                self.changed.wait(left)
 
     # The page.
 

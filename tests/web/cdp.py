@@ -217,61 +217,21 @@ class Browser:
         return page
 
 
-class Page:
-    """A tab: commands, events as they came, and the input a user gives."""
+class Waiting:
+    """What every page of every engine waits with: the events as they came
+    (`events`, guarded by the condition `changed`, ended by the event named
+    `CLOSED` when the browser goes away), and probes of the page."""
 
-    def __init__(self, browser, target, session_id):
-        self.browser, self.target, self.session_id = browser, target, session_id
+    CLOSED = "cdp.closed"
+
+    def _init_events(self):
         self.events = []  # (method, params) as they came
         self.changed = threading.Condition()
-        self.console = []  # (level, text)
-        self.requests = []  # every URL asked for, in order
-        self.failed = []  # (url, error text) of requests that failed
-        self.viewport = (800, 600, 1)
-        self.buttons = 0
-        self.gone = False  # a worker that has ended
 
-    def call(self, method, timeout=WAIT, **params):
-        return self.browser.call(method, self.session_id, timeout=timeout, **params)
-
-    def _event(self, method, params):
-        if method == "Runtime.consoleAPICalled":
-            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
-            self.console.append((params.get("type"), text))
-        elif method == "Runtime.exceptionThrown":
-            details = params.get("exceptionDetails", {})
-            text = details.get("exception", {}).get("description") or details.get("text", "")
-            self.console.append(("exception", text))
-        elif method == "Log.entryAdded":
-            entry = params.get("entry", {})
-            self.console.append((entry.get("level"), f"{entry.get('source')}: {entry.get('text')} {entry.get('url', '')}"))
-        elif method == "Network.requestWillBeSent":
-            self.requests.append(params["request"]["url"])
-        elif method == "Network.loadingFailed":
-            self.failed.append((params.get("requestId"), params.get("errorText")))
+    def _record(self, method, params):
         with self.changed:
             self.events.append((method, params))
             self.changed.notify_all()
-
-    def close(self):
-        self.browser.sessions.pop(self.session_id, None)
-        self.browser.call("Target.closeTarget", targetId=self.target)
-
-    def enable(self):
-        for domain in ("Page", "Runtime", "Log", "Network"):
-            self.call(f"{domain}.enable")
-
-    def watch_worker(self):
-        """A service worker's session: its requests and console watched,
-        then let run."""
-        try:
-            for domain in ("Runtime", "Network"):
-                self.call(f"{domain}.enable")
-            self.call("Runtime.runIfWaitingForDebugger")
-        except CdpError:
-            pass  # a worker that went away at once
-
-    # Waiting.
 
     def wait_event(self, method, predicate=lambda params: True, since=0, timeout=WAIT):
         """The params of the first event `method` at or after index `since`
@@ -285,7 +245,7 @@ class Page:
                     index += 1
                     if name == method and predicate(params):
                         return params
-                    if name == "cdp.closed":
+                    if name == self.CLOSED:
                         raise CdpError(f"the browser went away while waiting for {method}")
                 left = deadline - time.monotonic()
                 if left <= 0:
@@ -311,7 +271,59 @@ class Page:
     def next_frame(self):
         """Returns once the page has drawn a new frame: what a test sent is
         then on screen, or the program has not drawn it at all."""
-        self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))")
+        self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))")
+
+
+class Page(Waiting):
+    """A tab: commands, events as they came, and the input a user gives."""
+
+    def __init__(self, browser, target, session_id):
+        self.browser, self.target, self.session_id = browser, target, session_id
+        self._init_events()
+        self.console = []  # (level, text)
+        self.requests = []  # every URL asked for, in order
+        self.failed = []  # (url, error text) of requests that failed
+        self.viewport = (800, 600, 1)
+        self.buttons = 0
+        self.gone = False  # a worker that has ended
+
+    def call(self, method, timeout=WAIT, **params):
+        return self.browser.call(method, self.session_id, timeout=timeout, **params)
+
+    def _event(self, method, params):
+        if method == "Runtime.consoleAPICalled":
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+            self.console.append((params.get("type"), text))
+        elif method == "Runtime.exceptionThrown":
+            details = params.get("exceptionDetails", {})
+            text = details.get("exception", {}).get("description") or details.get("text", "")
+            self.console.append(("exception", text))
+        elif method == "Log.entryAdded":
+            entry = params.get("entry", {})
+            self.console.append((entry.get("level"), f"{entry.get('source')}: {entry.get('text')} {entry.get('url', '')}"))
+        elif method == "Network.requestWillBeSent":
+            self.requests.append(params["request"]["url"])
+        elif method == "Network.loadingFailed":
+            self.failed.append((params.get("requestId"), params.get("errorText")))
+        self._record(method, params)
+
+    def close(self):
+        self.browser.sessions.pop(self.session_id, None)
+        self.browser.call("Target.closeTarget", targetId=self.target)
+
+    def enable(self):
+        for domain in ("Page", "Runtime", "Log", "Network"):
+            self.call(f"{domain}.enable")
+
+    def watch_worker(self):
+        """A service worker's session: its requests and console watched,
+        then let run."""
+        try:
+            for domain in ("Runtime", "Network"):
+                self.call(f"{domain}.enable")
+            self.call("Runtime.runIfWaitingForDebugger")
+        except CdpError:
+            pass  # a worker that went away at once
 
     # The page.
 

@@ -16,9 +16,8 @@ what the test asks:
 """
 
 import json
-import time
 
-from cdp import WAIT, CdpError
+from cdp import CdpError, Waiting
 
 # The WebDriver key codes (the spec's table of normalised keys).
 KEY_CODES = {
@@ -77,7 +76,7 @@ def at(x, y):
     return {"type": "pointerMove", "x": int(round(x)), "y": int(round(y)), "origin": "viewport", "duration": 0}
 
 
-class PageBase:
+class PageBase(Waiting):
     """The Page's shape over a protocol: a subclass gives perform(actions),
     evaluate(js), screenshot() and role_and_label(element)."""
 
@@ -85,24 +84,6 @@ class PageBase:
 
     def perform(self, actions):
         raise NotImplementedError
-
-    # Waiting.
-
-    def wait_for(self, probe, what, timeout=WAIT, interval=0.05):
-        """Polls probe() until it returns something truthy, and returns that."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = probe()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise CdpError(f"timed out waiting for {what}")
-            time.sleep(interval)
-
-    def next_frame(self):
-        """Returns once the page has drawn a new frame: what a test sent is
-        then on screen, or the program has not drawn it at all."""
-        self.evaluate("new Promise(r => requestAnimationFrame(() => requestAnimationFrame(() => r(true))))")
 
     # Input: each call returns once the browser has dispatched its events.
 
