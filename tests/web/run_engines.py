@@ -26,6 +26,9 @@ requests.
            the notice as a dialog named 確認 with its OK button
   ratio2   (Firefox) at device pixel ratio 2: the grid drawn at the
            screen's resolution, the board sharp, a game to its pass
+  offline  after one visit the service worker keeps every file of the
+           site; with the host stopped a new visit is the worker's, and
+           a game plays (needs --site: the test serves it itself)
 WebKitGTK's touch actions arrive as the mouse: touch is not judged there,
 and its driver sets no device pixel ratio.
 After every test in Firefox: no console error, and no request off the
@@ -35,6 +38,7 @@ site's origin (WebDriver classic shows neither).
 """
 
 import argparse
+import socket
 import sys
 import time
 from pathlib import Path
@@ -49,8 +53,10 @@ from harness.form import EMPTY, GREEN, NOTICE_TITLE, WHITE_SIDE  # noqa: E402
 from harness.games import GAMES  # noqa: E402
 from harness.model import flips  # noqa: E402
 from harness.processes import WAIT, Failure, log, wait_for  # noqa: E402
+from web_player import WebPlayer  # noqa: E402
 from webkit import MIN_WIDTH, WebKit  # noqa: E402
 import test_web  # noqa: E402
+from test_app import Host, site_files, worker_ready  # noqa: E402
 
 DESIGNED = test_web.DESIGNED
 
@@ -63,6 +69,14 @@ class EngineRun(test_web.Run):
     def __init__(self, browser, url, out, args, engine, min_width=0):
         super().__init__(browser, url, out, args)
         self.engine, self.min_width = engine, min_width
+        self.origins = [self.origin]  # and those of hosts a test served itself
+
+    def requests_off(self, page):
+        """The requests of a page off every origin this test served."""
+        off = page.requests_off(self.origins[0])
+        for origin in self.origins[1:]:
+            off = [url for url in off if url in page.requests_off(origin)]
+        return off
 
     def check_pages(self):
         """No console error and no request off the site's origin on any page
@@ -75,7 +89,7 @@ class EngineRun(test_web.Run):
             requests += len(page.requests)
             messages += len(page.console)
             problems += [f"console {level}: {text}" for level, text in page.console_errors()]
-            problems += [f"request off {self.origin}: {url}" for url in page.requests_off(self.origin)]
+            problems += [f"request off {', '.join(self.origins)}: {url}" for url in self.requests_off(page)]
         if background:
             log(f"  {requests} requests and {messages} console messages seen, {len(background.requests)} and "
                 f"{len(background.console)} of them of no page (a service worker): {len(problems)} errors")
@@ -89,10 +103,11 @@ class EngineRun(test_web.Run):
             except CdpError:
                 pass
         self.sessions = []
+        self.origins = [self.origin]
 
-    def session(self, name, width=DESIGNED[0], height=DESIGNED[1], scale=1, mobile=False, touch=False):
-        s = EngineSession(self.browser, self.url, self.out, f"{self.engine}-{name}", max(width, self.min_width),
-                          height, scale, mobile=mobile, touch=touch)
+    def session(self, name, width=DESIGNED[0], height=DESIGNED[1], scale=1, mobile=False, touch=False, url=None):
+        s = EngineSession(self.browser, url or self.url, self.out, f"{self.engine}-{name}",
+                          max(width, self.min_width), height, scale, mobile=mobile, touch=touch)
         s.__enter__()
         self.sessions.append(s)
         return s
@@ -170,6 +185,71 @@ def test_ratio2(run):
     for cell in GAMES["GreenPasses"]:
         p.play(*cell, read_texts=False)
     p.expect_fields("GreenPasses at ratio 2")
+
+
+# Whether a service worker controls the page, and which.
+CONTROLLED = """(() => {
+  const worker = navigator.serviceWorker && navigator.serviceWorker.controller;
+  return {controlled: !!worker, script: worker ? worker.scriptURL : null};
+})()"""
+
+
+def test_offline(run):
+    """After one visit the worker keeps every file of the site; with the
+    host stopped, a new visit loads the page from the worker and three
+    moves play, each read from the board's screenshot. The site is
+    served by a host of the test's own (a new origin, a new worker) that
+    lets the browser's HTTP cache keep nothing."""
+    site = Path(run.args.site).resolve()
+    host = Host(site)
+    # Nothing of the host's kept in the HTTP cache: neither driver can empty
+    # it, and with the host stopped an engine may answer from it. So only
+    # the worker can answer the visit after. Its connections are held, to
+    # be cut when it stops: a kept-alive one would go on serving.
+    served, connections = host.server.RequestHandlerClass, []
+
+    class NoStore(served):
+        def setup(self):
+            super().setup()
+            connections.append(self.connection)
+
+        def send_header(self, name, value):
+            super().send_header(name, "no-store" if name.lower() == "cache-control" else value)
+    host.server.RequestHandlerClass = NoStore
+    try:
+        run.origins.append(host.origin)
+        first = run.session("offline-first", url=host.url)
+        first.launch()
+        caches = worker_ready(first)
+        files = site_files(site)
+        if len(caches) != 1:
+            raise Failure(f"the origin has caches {[name for name, _ in caches]}, expected the worker's one")
+        name, urls = caches[0]
+        kept = sorted(url[len(host.url):] for url in urls)
+        if kept != files:
+            raise Failure(f"the worker keeps {kept}, the site's files are {files}")
+        log(f"  the worker keeps the site's {len(files)} files in {name!r}; the host answered {len(host.sent)} "
+            "requests")
+    finally:
+        host.stop()
+        for connection in connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass  # closed already
+    answered = len(host.sent)
+    s = run.session("offline", url=host.url)
+    s.launch()
+    state = s.page.evaluate(CONTROLLED)
+    if not state["controlled"]:
+        raise Failure(f"the page loaded with the host stopped, and no worker controls it: {state}")
+    p = WebPlayer(s, answer="click")
+    p.start()
+    for cell in GAMES["WhiteSingleMove"][:3]:
+        p.play(*cell)
+    if len(host.sent) != answered:
+        raise Failure(f"the host answered {host.sent[answered:]} after it stopped")
+    log(f"  host stopped: the page came from the worker ({state}) and three moves played")
 
 
 BUTTONS = ("スタート", "閉じる", "戻る")
@@ -279,11 +359,12 @@ def test_access(run):
 
 
 ENGINES = {
-    "firefox": (Firefox, ["load", "games", "touch", "keys", "notice", "access", "ratio2"]),
-    "webkit": (WebKit, ["load", "games", "keys", "notice", "access"]),
+    "firefox": (Firefox, ["load", "games", "touch", "keys", "notice", "access", "ratio2", "offline"]),
+    "webkit": (WebKit, ["load", "games", "keys", "notice", "access", "offline"]),
 }
 TESTS = {"load": test_load, "games": test_web.test_games, "touch": test_web.test_touch,
-         "keys": test_web.test_keys, "notice": test_notice, "access": test_access, "ratio2": test_ratio2}
+         "keys": test_web.test_keys, "notice": test_notice, "access": test_access, "ratio2": test_ratio2,
+         "offline": test_offline}
 
 
 def run_engine(engine, url, args):
