@@ -19,7 +19,7 @@ import json
 
 from cdp import CdpError, Waiting
 
-# The WebDriver key codes (the spec's table of normalised keys).
+# The WebDriver key codes (WebDriver's table of normalised keys).
 KEY_CODES = {
     "Enter": "\ue007", "Return": "\ue007", "Space": " ", "Tab": "\ue004", "Escape": "\ue00c",
     "Backspace": "\ue003", "Left": "\ue012", "Up": "\ue013", "Right": "\ue014", "Down": "\ue015",
