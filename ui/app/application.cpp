@@ -70,14 +70,4 @@ void Application::ShowException(const std::exception& error)
     OpenExceptionBox(error);
 }
 
-void Application::ShowLastException(const std::exception& error)
-{
-    QObject::connect(OpenExceptionBox(error), &QDialog::finished, qApp, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
-    exec();
-    // The answered box asked to be deleted once the loop came back to it,
-    // and the loop has ended.
-    sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 }  // namespace wixa

@@ -18,11 +18,9 @@ public:
     // The standard exception display: the text, OK and a stop icon, with the
     // application's name as caption, modal over every window. It opens and
     // returns at once, with no event loop of its own (a browser can run
-    // none), and deletes itself once answered.
+    // none), and deletes itself once answered. Shown with no other window
+    // left, it is the last window: answering it ends the event loop.
     static void ShowException(const std::exception& error);
-    // For main(), once no window is left to go on with: shows the message
-    // and runs the event loop until the player has answered it.
-    static void ShowLastException(const std::exception& error);
 
     // The program's last step, once its windows are gone: returns the status
     // for main() to return, or on Wayland ends the process with it there and

@@ -1,4 +1,5 @@
 #include <exception>
+#include <optional>
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -20,15 +21,17 @@ int main(int argc, char** argv)
 
     wixa::Application app(argc, argv);
     wixa::RegisterEmbeddedFonts();
+    std::optional<wixa::TForm1> Form1;
     try {
-        wixa::TForm1 Form1;
-        Form1.show();
-        app.exec();
+        Form1.emplace();
+        Form1->show();
     } catch (const std::exception& error) {
-        // No form is left: the message is all there is to show, until the
-        // player has answered it.
-        wixa::Application::ShowLastException(error);
+        // No form to go on with: the message is the only window, and the
+        // program ends once the player has answered it.
+        wixa::Application::ShowException(error);
     }
+    app.exec();
+    Form1.reset();
     // The form is gone; what is left is Qt's own teardown.
     return wixa::Application::Finish(0);
 }

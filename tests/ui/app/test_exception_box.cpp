@@ -45,12 +45,14 @@ private slots:
         QCOMPARE(TurnShown(&form), White);
     }
 
-    // main()'s last resort, once no form is left: the message shows, and the
-    // call returns only once the player has answered it.
-    void theLastExceptionWaitsForItsAnswer()
+    // main()'s last resort, once no form is left: the message shows, and
+    // the program's one event loop ends only once the player has answered it.
+    void theLastWindowsExceptionEndsTheLoopOnceAnswered()
     {
         BoxAnswerer answerer;
-        Application::ShowLastException(std::runtime_error("the form failed"));
+        Application::ShowException(std::runtime_error("the form failed"));
+        QVERIFY(answerer.seen.empty());
+        QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(answerer.seen.size(), std::size_t{1});
         CheckShown(answerer.seen.front(), QStringLiteral("the form failed"));
         QVERIFY(!BoxLeft());
