@@ -97,12 +97,7 @@ class EngineRun(test_web.Run):
         return problems
 
     def close_sessions(self):
-        for s in self.sessions:
-            try:
-                s.__exit__(None, None, None)
-            except CdpError:
-                pass
-        self.sessions = []
+        super().close_sessions()
         self.origins = [self.origin]
 
     def session(self, name, width=DESIGNED[0], height=DESIGNED[1], scale=1, mobile=False, touch=False, url=None):
