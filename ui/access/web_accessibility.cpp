@@ -173,6 +173,12 @@ protected:
         case QEvent::Resize:
             Later(placePending_, [this] { PlaceAll(); });
             break;
+        case QEvent::Paint:
+            if (auto* window = qobject_cast<QWidget*>(watched); window && Undrawn(window)) {
+                drawn_.emplace_back(window);
+                Rebuild(window);
+            }
+            break;
         default:
             break;
         }
@@ -228,8 +234,21 @@ private:
     // A gone window's layer is the one whose window reads as null by now.
     void WindowGone() { RemoveLayer(nullptr); }
 
+    // A window's layer is made once its first frame is drawn: the program
+    // shows that much sooner, and until then there is nothing to read. (Its
+    // first paint is in that frame; what Later() runs comes after it.)
+    bool Undrawn(const QWidget* window)
+    {
+        drawn_.erase(std::remove(drawn_.begin(), drawn_.end(), nullptr), drawn_.end());
+        return window->isWindow() && std::find(drawn_.begin(), drawn_.end(), window) == drawn_.end();
+    }
+
     void Rebuild(QWidget* window)
     {
+        if (Undrawn(window)) {
+            window->installEventFilter(this);
+            return;
+        }
         if (std::find(pendingWindows_.begin(), pendingWindows_.end(), window) == pendingWindows_.end())
             pendingWindows_.push_back(window);
         Later(rebuildPending_, [this] {
@@ -260,6 +279,7 @@ private:
     std::vector<Layer> layers_;
     std::unordered_map<QAccessible::Id, Node*> nodes_;
     std::vector<QPointer<QWidget>> pendingWindows_;
+    std::vector<QPointer<QWidget>> drawn_;
     val polite_ = val::undefined();
     val assertive_ = val::undefined();
     bool rebuildPending_ = false;

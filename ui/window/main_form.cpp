@@ -189,10 +189,10 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The icon's eight sizes take longer to read and hand to the window
     // system than the rest of start-up; the window shows first, and the
-    // icon follows as soon as the event loop runs.
+    // icon follows.
     if (!iconRequested_) {
         iconRequested_ = true;
-        QMetaObject::invokeMethod(this, [this] { setWindowIcon(WindowIcon()); }, Qt::QueuedConnection);
+        AfterFirstFrame(this, [this] { setWindowIcon(WindowIcon()); });
     }
 }
 

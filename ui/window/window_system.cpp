@@ -166,6 +166,37 @@ void KeepKeyboardFocus(QWidget* first)
     new FirstActivation(first);
 }
 
+void AfterFirstFrame(QWidget* window, std::function<void()> then)
+{
+    if (CurrentWindowSystem() != WindowSystem::Web) {
+        QMetaObject::invokeMethod(window, std::move(then), Qt::QueuedConnection);
+        return;
+    }
+    // The window's first paint is drawn in the frame that shows it; what is
+    // queued from there runs once the browser has shown that frame.
+    class FirstPaint : public QObject {
+    public:
+        FirstPaint(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then))
+        {
+            window->installEventFilter(this);
+        }
+
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && watched == parent()) {
+                watched->removeEventFilter(this);
+                QMetaObject::invokeMethod(watched, std::move(then_), Qt::QueuedConnection);
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> then_;
+    };
+    new FirstPaint(window, std::move(then));
+}
+
 void BridgeScreenReaders()
 {
 #if defined(Q_OS_WASM)

@@ -4,6 +4,8 @@
 #include <QMargins>
 #include <QObject>
 
+#include <functional>
+
 class QWidget;
 
 namespace wixa {
@@ -45,6 +47,14 @@ void TellGameUnderWay(bool underWay);
 // still answer it. Elsewhere the window system does both, and this does
 // nothing.
 void KeepKeyboardFocus(QWidget* first);
+
+// Runs `then` once, for work that the window's first sight need not wait
+// for. In a browser everything the program does before the window's first
+// frame holds that frame back, as the page's one thread runs both: there
+// `then` runs once the first frame of the window is drawn. Elsewhere the
+// window system shows the window meanwhile, and `then` runs as soon as the
+// event loop does.
+void AfterFirstFrame(QWidget* window, std::function<void()> then);
 
 // Has screen readers reach the program's accessible interfaces where Qt's
 // own bridge to them falls short: in the browser, mirrored into the page
