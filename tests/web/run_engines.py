@@ -29,6 +29,11 @@ requests.
   offline  after one visit the service worker keeps every file of the
            site; with the host stopped a new visit is the worker's, and
            a game plays (needs --site: the test serves it itself)
+  update   a second build put on the host: the next visit is still the
+           first build's, whole, and fetches the second, which waits; a
+           game under way plays on in its page; once no page of the first
+           build is open the second takes over, and the visit after is
+           the second build's, whole, its cache alone (needs --site)
 WebKitGTK's touch actions arrive as the mouse: touch is not judged there,
 and its driver sets no device pixel ratio.
 After every test in Firefox: no console error, and no request off the
@@ -38,6 +43,7 @@ site's origin (WebDriver classic shows neither).
 """
 
 import argparse
+import shutil
 import socket
 import sys
 import time
@@ -56,7 +62,7 @@ from harness.processes import WAIT, Failure, log, wait_for  # noqa: E402
 from web_player import WebPlayer  # noqa: E402
 from webkit import MIN_WIDTH, WebKit  # noqa: E402
 import test_web  # noqa: E402
-from test_app import Host, site_files, worker_ready  # noqa: E402
+from test_app import Host, marked_build, site_files, web_app_version, worker_ready  # noqa: E402
 
 DESIGNED = test_web.DESIGNED
 
@@ -353,13 +359,136 @@ def test_access(run):
         raise Failure(f"a dialog is still there after the notice closed: {roles}")
 
 
+# The build of the page and of each file it loaded, as the worker that
+# controls it serves them (one build's cache, which the page keeps for its
+# life), with the worker waiting behind it, if any. Neither driver shows a
+# response's body, so the page reads them itself.
+BUILD_SEEN = r"""(async () => {
+  const mark = text => (/wixa test build (v\d)/.exec(text) || [])[1] || null;
+  const comments = [...document.childNodes, ...document.documentElement.childNodes, ...document.body.childNodes]
+    .filter(node => node.nodeType === Node.COMMENT_NODE).map(node => mark(node.data)).filter(Boolean);
+  const files = {"index.html": comments[0] || null};
+  for (const name of ["qtloader.js", "wixa.js", "app.js", "wixa.wasm"]) {
+    const body = new Uint8Array(await (await fetch(name)).arrayBuffer());
+    files[name] = mark(new TextDecoder("latin1").decode(body.subarray(Math.max(0, body.length - 200))));
+  }
+  const registration = await navigator.serviceWorker.getRegistration();
+  return {files, controlled: !!navigator.serviceWorker.controller,
+          waiting: !!(registration && registration.waiting)};
+})()"""
+
+# Waits until the registration's newest worker has installed and waits
+# behind the active one, from the events the registration sends.
+NEW_WORKER_WAITING = r"""(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  const installed = worker => new Promise((resolve, reject) => {
+    const look = () => {
+      if (worker.state === "installed") resolve(true);
+      else if (worker.state === "redundant") reject(new Error("the new worker was refused"));
+      else if (worker.state !== "installing") reject(new Error(`the new worker went on to ${worker.state}`));
+    };
+    worker.addEventListener("statechange", look);
+    look();
+  });
+  if (registration.waiting) return true;
+  if (registration.installing) return installed(registration.installing);
+  return new Promise(resolve => registration.addEventListener("updatefound",
+    () => resolve(installed(registration.installing)), {once: true}));
+})()"""
+
+# From a page of the origin outside the site's folder (no page of any
+# build): waits until the waiting worker of the site's registration has
+# taken over, and returns the origin's caches then.
+TAKEN_OVER = r"""(async () => {
+  const registration = await navigator.serviceWorker.getRegistration(%r);
+  const worker = registration.waiting || registration.active;
+  await new Promise(resolve => {
+    const look = () => { if (worker.state === "activated") resolve(); };
+    worker.addEventListener("statechange", look);
+    look();
+  });
+  return caches.keys();
+})()"""
+
+
+def expect_build(s, mark, waiting=False):
+    seen = s.page.evaluate(BUILD_SEEN)
+    if set(seen["files"].values()) != {mark} or not seen["controlled"] or seen["waiting"] != waiting:
+        raise Failure(f"{s.name}: expected every file of build {mark} from the worker"
+                      f"{', another waiting' if waiting else ''}, got {seen}")
+    log(f"  {s.name}: every file of build {mark}, from the worker{', another waiting' if waiting else ''}")
+
+
+def test_update(run):
+    """A second build replaces the first whole, on the visit after the one
+    that fetched it, and never cuts off a game under way. The site is
+    served in a folder of a host of the test's own, whose root, outside
+    the site's scope, watches the worker take over."""
+    builds = run.out / "update-builds"
+    shutil.rmtree(builds, ignore_errors=True)
+    builds.mkdir(parents=True)
+    site = Path(run.args.site).resolve()
+    v1, v2 = marked_build(site, builds / "v1", "v1"), marked_build(site, builds / "v2", "v2")
+    folder = "/wixa/"
+    host = Host(v1, folder)
+    run.origins.append(host.origin)
+    try:
+        first = run.session("update-first", url=host.url)
+        first.launch()
+        worker_ready(first)
+        first.close()
+        playing = run.session("update-playing", url=host.url)
+        playing.launch()
+        expect_build(playing, "v1")
+        p = WebPlayer(playing, answer="click")
+        p.start()
+        moves = GAMES["GreenPasses"]
+        for cell in moves[:2]:
+            p.play(*cell, read_texts=False)
+        playing.page.evaluate("window.__testSameDocument = true")
+
+        host.site = v2
+        # The next visit is still the first build's, whole; it fetches the
+        # second build's worker, which installs and waits.
+        fetched = run.session("update-fetched", url=host.url)
+        fetched.launch()
+        fetched.page.evaluate(NEW_WORKER_WAITING)
+        expect_build(fetched, "v1", waiting=True)
+        # The game under way plays on in the same document, to its pass.
+        for cell in moves[2:5]:
+            p.play(*cell, read_texts=False)
+        if not playing.page.evaluate("window.__testSameDocument === true"):
+            raise Failure("the page of the game under way was reloaded by the update")
+        expect_build(playing, "v1", waiting=True)
+        playing.close()
+        fetched.close()
+
+        watch = run.browser.open(host.origin + "/", max(DESIGNED[0], run.min_width), DESIGNED[1])
+        try:
+            caches = watch.evaluate(TAKEN_OVER % folder)
+        finally:
+            watch.close()
+        wanted = f"wixa {host.url} {web_app_version(v2)}"
+        if caches != [wanted]:
+            raise Failure(f"once the second build took over the origin has caches {caches}, expected [{wanted!r}]")
+        after = run.session("update-next-visit", url=host.url)
+        after.launch()
+        expect_build(after, "v2")
+        p = WebPlayer(after, answer="click")
+        p.start()
+        p.play(*moves[0])
+        log(f"  the visit after: the second build whole, its cache alone ({wanted!r})")
+    finally:
+        host.stop()
+
+
 ENGINES = {
-    "firefox": (Firefox, ["load", "games", "touch", "keys", "notice", "access", "ratio2", "offline"]),
-    "webkit": (WebKit, ["load", "games", "keys", "notice", "access", "offline"]),
+    "firefox": (Firefox, ["load", "games", "touch", "keys", "notice", "access", "ratio2", "offline", "update"]),
+    "webkit": (WebKit, ["load", "games", "keys", "notice", "access", "offline", "update"]),
 }
 TESTS = {"load": test_load, "games": test_web.test_games, "touch": test_web.test_touch,
          "keys": test_web.test_keys, "notice": test_notice, "access": test_access, "ratio2": test_ratio2,
-         "offline": test_offline}
+         "offline": test_offline, "update": test_update}
 
 
 def run_engine(engine, url, args):

@@ -58,6 +58,7 @@ class WebSession(SessionBase):
         self.size, self.scale, self.mobile, self.touch = (width, height), scale, mobile, touch
         self.origin = (0, 0)
         self.page = None
+        self.closed = False
 
     def __enter__(self):
         self.out.mkdir(parents=True, exist_ok=True)
@@ -65,9 +66,14 @@ class WebSession(SessionBase):
         return self
 
     def __exit__(self, *exc):
-        if self.page is not None:
-            self.page.close()
+        self.close()
         return False
+
+    def close(self):
+        """Closes the tab, as a player does; what it saw stays to be checked."""
+        if self.page is not None and not self.closed:
+            self.closed = True
+            self.page.close()
 
     # --- the page
 
