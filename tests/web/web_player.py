@@ -60,6 +60,11 @@ class WebPlayer(Player):
         board behind it plays nothing; then the chosen input answers it."""
         wait_for(f"the pass notice after {what}", self.s.notice_open)
         self.notices += 1
+        # The program's icon, given to the form once its first frame showed,
+        # is in the notice's title bar; Qt's logo would say it never came.
+        icon = self.s.title_bar_icon(NOTICE_TITLE)
+        if icon != "png":
+            raise Failure(f"the pass notice's title bar shows {icon!r}, not the program's icon (a PNG)")
         x, y, width, height = self.s.geometry(NOTICE_TITLE)
         self.s.keep(self.s.grab(), f"pass-notice-{self.answer}")
         self.click_behind_notice(self.s.geometry(NOTICE_TITLE, outer=True))

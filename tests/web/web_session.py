@@ -26,9 +26,11 @@ QT_WINDOWS = r"""(() => {
         const canvas = el.querySelector('canvas');
         const r = (canvas || el).getBoundingClientRect(), o = el.getBoundingClientRect();
         const name = el.querySelector('.window-name');
+        const icon = el.querySelector('.title-bar > .image-button img');
         const style = getComputedStyle(el);
         found.push({title: name ? name.textContent : '', x: r.x, y: r.y, width: r.width, height: r.height,
                     outer: [o.x, o.y, o.width, o.height],
+                    icon: icon ? (/^data:image\/([^;,]+)/.exec(icon.src) || [])[1] || icon.src.slice(0, 40) : null,
                     shown: style.display !== 'none' && style.visibility !== 'hidden' && r.width > 0 && r.height > 0});
       }
       if (el.shadowRoot) walk(el.shadowRoot);
@@ -148,6 +150,14 @@ class WebSession(SessionBase):
     def windows(self, name):
         """Qt's windows on the page whose title matches (the notice's "確認")."""
         return [w["title"] for w in self.qt_windows() if re.search(name, w["title"])]
+
+    def title_bar_icon(self, window):
+        """The kind of picture in a window's title bar, as Qt draws it: the
+        window's icon is a PNG, Qt's own logo (no icon set) an SVG."""
+        for w in self.qt_windows():
+            if w["title"] == window:
+                return w["icon"]
+        raise Failure(f"no window {window!r} on the page")
 
     def shown_name(self, window):
         return window
