@@ -3,7 +3,8 @@
 // and 3 of scaled screens, and at 496 %, where the board is 2,000 device
 // pixels across, as on a 4K screen in full screen (the argument is the
 // ratio in percent). And the picture painted again from its record when the
-// window's size changes its scale.
+// window's size changes its scale, and a move through the picture on a
+// scaled screen.
 
 #include <array>
 
@@ -86,6 +87,33 @@ void BM_RepaintAtNewScale(benchmark::State& state)
     state.counters["side_px"] = picture.AtRatio(ratio).width();
 }
 BENCHMARK(BM_RepaintAtNewScale)->Unit(benchmark::kMicrosecond)->Arg(137)->Arg(300)->Arg(496);
+
+// A move as the board shows it on a scaled screen: the picture painted at
+// the screen's ratio and shown there, three discs turned and the marker on
+// the reply, after the first showing. The design-size picture, never shown
+// there, costs nothing.
+void BM_PictureMove(benchmark::State& state)
+{
+    struct Placement {
+        int column;
+        int row;
+    };
+    constexpr std::array<Placement, 4> move{{{5, 3}, {4, 3}, {3, 3}, {2, 3}}};
+    const qreal ratio = state.range(0) / 100.0;
+    BoardPicture picture;
+    picture.PaintBoard();
+    (void)picture.AtRatio(ratio);
+    int side = Green;
+    for (auto _ : state) {
+        for (const Placement& cell : move) {
+            picture.PaintDisc(side, cell.column, cell.row);
+        }
+        picture.PaintMarker(-side, 6, 2);
+        side = -side;
+        benchmark::DoNotOptimize(picture.AtRatio(ratio).constBits());
+    }
+}
+BENCHMARK(BM_PictureMove)->Unit(benchmark::kMicrosecond)->Arg(137)->Arg(200)->Arg(300);
 
 // What this machine's memory allows at all: the board's device pixels at
 // that ratio filled with one colour, as the board's background is, with

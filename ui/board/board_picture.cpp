@@ -39,23 +39,33 @@ void BoardPicture::PaintOn(BoardCanvas& canvas, const Painted& painted)
     }
 }
 
-// Paints on the design canvas and, where the screen is scaled, on the
-// device canvas too, so a move costs one painting at either size.
+// Paints on each canvas that has been shown, so a move costs one painting
+// at either size: the design canvas once it has been asked for, and the
+// device canvas at the ratio the screen was last scaled by.
 void BoardPicture::Paint(const Painted& painted)
 {
     // Painting the whole board covers everything painted before it.
     if (PaintsAll(painted))
         painted_.clear();
     painted_.push_back(painted);
-    PaintOn(canvas_, painted);
+    if (designShown_)
+        PaintOn(canvas_, painted);
     if (device_)
         PaintOn(*device_, painted);
 }
 
 const QImage& BoardPicture::AtRatio(qreal ratio)
 {
-    if (ratio == 1.0)
+    if (ratio == 1.0) {
+        if (!designShown_) {
+            // Painted from the record the first time it is shown: a scaled
+            // screen never needs it. It starts on a white canvas.
+            designShown_ = true;
+            for (const Painted& painted : painted_)
+                PaintOn(canvas_, painted);
+        }
         return canvas_.Image();
+    }
     if (!device_ || device_->Ratio() != ratio) {
         // A record that starts with the board painted whole covers every
         // pixel: the memory of an earlier size is painted over, not cleared

@@ -37,7 +37,8 @@ private:
     static void PaintOn(BoardCanvas& canvas, const Painted& painted);
     static bool PaintsAll(const Painted& painted);
 
-    BoardCanvas canvas_;
+    BoardCanvas canvas_;                   // at the design size, once shown
+    bool designShown_ = false;
     std::vector<Painted> painted_;         // since the board was last painted whole
     std::unique_ptr<BoardCanvas> device_;  // at the screen's ratio, when that is not 1
     std::vector<uchar> deviceMemory_;      // the device canvas's pixels, kept across sizes

@@ -62,5 +62,29 @@ TEST(BoardPicture, EachNewSizeIsPaintedAsIfFresh)
     EXPECT_EQ(discOnly.AtRatio(2.0), white.Image());
 }
 
+// On a scaled screen the design picture is never painted; the first time it
+// is shown (a window moved to a screen of ratio 1) it is the one painted
+// there from the start, and from then on it follows each painting.
+TEST(BoardPicture, TheDesignPictureIsPaintedWhenFirstShown)
+{
+    for (const bool wholeBoardFirst : {true, false}) {
+        BoardPicture picture;
+        BoardCanvas design;
+        if (wholeBoardFirst) {
+            picture.PaintBoard();
+            design.PaintBoard();
+        }
+        picture.PaintDisc(Green, 3, 3);
+        design.PaintDisc(Green, 3, 3);
+        (void)picture.AtRatio(2.0);
+        EXPECT_EQ(picture.AtRatio(1.0), design.Image()) << "whole board first: " << wholeBoardFirst;
+        picture.PaintDisc(White, 4, 4);
+        picture.PaintMarker(Green, 2, 4);
+        design.PaintDisc(White, 4, 4);
+        design.PaintMarker(Green, 2, 4);
+        EXPECT_EQ(picture.AtRatio(1.0), design.Image()) << "whole board first: " << wholeBoardFirst;
+    }
+}
+
 }  // namespace
 }  // namespace wixa
