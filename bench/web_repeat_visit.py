@@ -27,20 +27,17 @@ first with the host up (the worker answers from its cache; neither
 driver can empty the HTTP cache, which the worker does not ask for the
 site's files) and, when this script serves the site, again with the host
 stopped. Firefox runs the probe before the page's scripts (BiDi's preload
-script); WebKit's driver has none, so there the session's page load
-strategy is "none" and the probe goes into the site's document as soon as
-scripts run there. A visit whose board already showed in the probe's
-first frame counts as "probe late": its figure is only an upper bound,
-and is told apart.
+script); WebKit's driver has none, so there it goes in once the
+navigation has returned, and a visit whose board already showed in the
+probe's first frame counts as "probe late": its figure is only an upper
+bound, and is told apart.
 The exit status is 0 unless the run itself broke."""
 
 import argparse
 import datetime
-import json
 import shlex
 import statistics
 import sys
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -126,10 +123,9 @@ WORKER_STATE = """(async () => {
           controlled: !!(sw && sw.controller), caches: kept};
 })()"""
 
-# The probe put into a page already loading, once the site's document is
-# the one the script runs in (@URL@: its address), and the time of the first
+# The probe put into a page already loading, and the time of the first
 # frame it saw: a board seen in that frame may have shown before it.
-LATE_PROBE = "(() => { if (location.href !== @URL@ || window.__wixaBench) return !!window.__wixaBench;" + PROBE + """;
+LATE_PROBE = "(() => {" + PROBE + """;
   window.__wixaBench.since = performance.now();
   requestAnimationFrame(ts => { window.__wixaBench.firstFrame = ts; });
   return true;
@@ -148,19 +144,8 @@ def w3c_visit(browser, engine, url, args):
         page.add_preload_script(PROBE + ";")
         page.navigate(url, wait="none")
     else:
-        # The navigation returns once it has started (the session's page
-        # load strategy is "none"); the probe goes into the site's document
-        # as soon as that is the one scripts run in.
         page.navigate(url)
-        deadline = time.monotonic() + 60
-        while True:
-            try:
-                if page.evaluate(LATE_PROBE.replace("@URL@", json.dumps(url))):
-                    break
-            except CdpError:
-                pass  # the document went while the script ran
-            if time.monotonic() > deadline:
-                raise BenchError(f"the probe could not get into {url}")
+        page.evaluate(LATE_PROBE)
     paint = page.wait_for(lambda: bench_state(page, "firstPaint"), "the board's first paint", timeout=60)
     first_frame = bench_state(page, "firstFrame")
     late = first_frame is not None and paint["frame"] <= first_frame
@@ -173,8 +158,9 @@ def run_w3c(engine, url, args, out, server):
     this script serves it. Returns the figures and what the engine is."""
     from bidi import Firefox
     from webkit import WebKit
+    Engine = {"firefox": Firefox, "webkit": WebKit}[engine]
     result = {"repeat": [], "offline": [], "late": {"repeat": 0, "offline": 0}}
-    with (Firefox(out / engine) if engine == "firefox" else WebKit(out / engine, page_load="none")) as browser:
+    with Engine(out / engine) as browser:
         caps = browser.capabilities
         result["browser"] = f"{caps.get('browserName')} {caps.get('browserVersion')}"
         log(f"repeat visit: {url} in {result['browser']}")

@@ -57,10 +57,7 @@ class WebKit:
     """An Xvfb display, WebKitWebDriver on it, and one WebDriver session,
     whose MiniBrowser windows are the tests' pages."""
 
-    def __init__(self, out_dir, page_load="normal"):
-        # WebDriver's page load strategy: "none" has a navigation return as
-        # soon as it has started, for a script that must be in the page early.
-        self.page_load = page_load
+    def __init__(self, out_dir):
         self.out_dir = Path(out_dir)
         self.out_dir.mkdir(parents=True, exist_ok=True)
         self.xvfb = self.driver = self.session = None
@@ -113,7 +110,7 @@ class WebKit:
             time.sleep(0.05)
         answer = self.request("POST", "/session", {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": minibrowser(), "args": ["--automation"]},
-            "unhandledPromptBehavior": "ignore", "pageLoadStrategy": self.page_load}}})
+            "unhandledPromptBehavior": "ignore"}}})
         self.session = answer["sessionId"]
         self.capabilities = answer.get("capabilities", {})
         self.home = self.window = self.command("GET", "/window")
