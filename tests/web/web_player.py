@@ -67,11 +67,21 @@ class WebPlayer(Player):
             raise Failure(f"the pass notice's title bar shows {icon!r}, not the program's icon (a PNG)")
         x, y, width, height = self.s.geometry(NOTICE_TITLE)
         self.s.keep(self.s.grab(), f"pass-notice-{self.answer}")
+        released = self.s.releases()
         self.click_behind_notice(self.s.geometry(NOTICE_TITLE, outer=True))
         # The click behind reached the page; the game must still be waiting.
+        wait_for("the click behind the notice to reach the page", lambda: self.s.releases() > released)
         self.s.page.next_frame()
         if not self.s.notice_open():
             raise Failure(f"a click on the board behind the pass notice closed it after {what}")
+        if self.answer not in ("click", "tap"):
+            # The click took the page's focus to the game's window, which the
+            # notice blocks; the page hands it back to the notice, and the
+            # keys go there again. (A player's key comes long after.)
+            def keys_to_notice():
+                window = self.s.keys_window()
+                return window == {"title": NOTICE_TITLE, "blocked": False}
+            wait_for("the keys to go to the pass notice again after the click behind it", keys_to_notice)
         if self.answer in ("click", "tap"):
             left, top, right, bottom = ok_button(self.s.grab(NOTICE_TITLE))
             point = (x + (left + right) // 2, y + (top + bottom) // 2)

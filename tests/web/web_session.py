@@ -40,6 +40,27 @@ QT_WINDOWS = r"""(() => {
   return found;
 })()"""
 
+# Where the page's keys go: the title of the Qt window whose element has
+# the page's focus, and whether a modal window blocks it; null when none
+# has it.
+KEYS_WINDOW = r"""(() => {
+  const host = document.getElementById('qt-shadow-container');
+  const active = host && host.shadowRoot && host.shadowRoot.activeElement;
+  const window = active && active.closest('.qt-window');
+  if (!window) return null;
+  const name = window.querySelector('.window-name');
+  return {title: name ? name.textContent : '', blocked: window.classList.contains('blocked')};
+})()"""
+
+# Counts the pointer releases the page receives from here on.
+COUNT_RELEASES = r"""(() => {
+  if (!('__testReleases' in window)) {
+    window.__testReleases = 0;
+    addEventListener('pointerup', () => { window.__testReleases += 1; }, true);
+  }
+  return window.__testReleases;
+})()"""
+
 # The fields' accessible names: the turn and result fields' own, the
 # counts' from their labels.
 FIELD_NAMES = {(140, 8, 97, 25): "手番", (232, 452, 145, 25): "結果",
@@ -170,6 +191,15 @@ class WebSession(SessionBase):
                 box = w["outer"] if outer else (w["x"], w["y"], w["width"], w["height"])
                 return tuple(round(v * self.scale) for v in box)
         raise Failure(f"no window {window!r} on the page")
+
+    def keys_window(self):
+        """The Qt window the page's keys go to, as {title, blocked}, or None."""
+        return self.page.evaluate(KEYS_WINDOW)
+
+    def releases(self):
+        """How many pointer releases the page has received since the first
+        call (which starts counting)."""
+        return self.page.evaluate(COUNT_RELEASES)
 
     def notice_open(self):
         return bool(self.windows(f"^{NOTICE_TITLE}$"))
