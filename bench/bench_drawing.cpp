@@ -42,22 +42,29 @@ void BM_WholeBoardRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_WholeBoardRepaint)->Unit(benchmark::kMicrosecond)->Arg(100)->Arg(200)->Arg(300)->Arg(496);
 
-// A move that turns three discs, then the marker on the opponent's only reply.
-void BM_SingleMove(benchmark::State& state)
+// A move that turns three discs, then the marker on the opponent's only
+// reply, painted on a canvas or through the picture.
+template <typename Target>
+void PaintMove(Target& target, int side)
 {
     struct Placement {
         int column;
         int row;
     };
     constexpr std::array<Placement, 4> move{{{5, 3}, {4, 3}, {3, 3}, {2, 3}}};
+    for (const Placement& cell : move) {
+        target.PaintDisc(side, cell.column, cell.row);
+    }
+    target.PaintMarker(-side, 6, 2);
+}
+
+void BM_SingleMove(benchmark::State& state)
+{
     BoardCanvas canvas(state.range(0) / 100.0);
     canvas.PaintBoard();
     int side = Green;
     for (auto _ : state) {
-        for (const Placement& cell : move) {
-            canvas.PaintDisc(side, cell.column, cell.row);
-        }
-        canvas.PaintMarker(-side, 6, 2);
+        PaintMove(canvas, side);
         side = -side;
         benchmark::DoNotOptimize(canvas.Image().constBits());
     }
@@ -94,21 +101,13 @@ BENCHMARK(BM_RepaintAtNewScale)->Unit(benchmark::kMicrosecond)->Arg(137)->Arg(30
 // there, costs nothing.
 void BM_PictureMove(benchmark::State& state)
 {
-    struct Placement {
-        int column;
-        int row;
-    };
-    constexpr std::array<Placement, 4> move{{{5, 3}, {4, 3}, {3, 3}, {2, 3}}};
     const qreal ratio = state.range(0) / 100.0;
     BoardPicture picture;
     picture.PaintBoard();
     (void)picture.AtRatio(ratio);
     int side = Green;
     for (auto _ : state) {
-        for (const Placement& cell : move) {
-            picture.PaintDisc(side, cell.column, cell.row);
-        }
-        picture.PaintMarker(-side, 6, 2);
+        PaintMove(picture, side);
         side = -side;
         benchmark::DoNotOptimize(picture.AtRatio(ratio).constBits());
     }

@@ -62,7 +62,7 @@ from harness.processes import WAIT, Failure, log, wait_for  # noqa: E402
 from web_player import WebPlayer  # noqa: E402
 from webkit import MIN_WIDTH, WebKit  # noqa: E402
 import test_web  # noqa: E402
-from test_app import Host, marked_build, site_files, web_app_version, worker_ready  # noqa: E402
+from test_app import Host, expect_site_kept, marked_build, web_app_version, worker_ready  # noqa: E402
 
 DESIGNED = test_web.DESIGNED
 
@@ -221,14 +221,7 @@ def test_offline(run):
         run.origins.append(host.origin)
         first = run.session("offline-first", url=host.url)
         first.launch()
-        caches = worker_ready(first)
-        files = site_files(site)
-        if len(caches) != 1:
-            raise Failure(f"the origin has caches {[name for name, _ in caches]}, expected the worker's one")
-        name, urls = caches[0]
-        kept = sorted(url[len(host.url):] for url in urls)
-        if kept != files:
-            raise Failure(f"the worker keeps {kept}, the site's files are {files}")
+        name, files = expect_site_kept(worker_ready(first), host, site)
         log(f"  the worker keeps the site's {len(files)} files in {name!r}; the host answered {len(host.sent)} "
             "requests")
     finally:

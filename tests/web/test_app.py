@@ -57,12 +57,11 @@ sys.path.insert(0, str(ROOT / "packaging" / "web"))
 import serve  # noqa: E402
 import web_app  # noqa: E402
 from cdp import Browser, CdpError  # noqa: E402
-from harness.form import (CLOSE, DESIGNED_OUTER as DESIGNED, FORM, GREEN_FIELD, RESULT_FIELD, START,  # noqa: E402
-                          TITLE, TURN_FIELD, WHITE, WHITE_FIELD)
+from harness.form import CLOSE, FORM, START, TITLE  # noqa: E402
 from harness.games import GAMES, GREEN_PASSES, WHITE_WIPED_OUT  # noqa: E402
 from harness.processes import Failure, log, wait_for  # noqa: E402
 from harness.screenshots import seen_board  # noqa: E402
-from test_web import Run, run_test  # noqa: E402
+from test_web import Run, expect_whole_form, run_test  # noqa: E402
 from web_player import WebPlayer  # noqa: E402
 from web_session import WebSession  # noqa: E402
 
@@ -210,6 +209,20 @@ def worker_ready(s):
 def worker_ready_caches(s):
     return s.page.evaluate("""caches.keys().then(names => Promise.all(names.map(name =>
         caches.open(name).then(cache => cache.keys()).then(keys => [name, keys.map(r => r.url)]))))""")
+
+
+def expect_site_kept(caches, host, site):
+    """The origin's caches (as worker_ready returns them) are the worker's
+    one, holding every file of the site and nothing else; returns its name
+    and the site's files."""
+    files = site_files(site)
+    if len(caches) != 1:
+        raise Failure(f"the origin has caches {[name for name, _ in caches]}, expected the worker's one")
+    name, urls = caches[0]
+    kept = sorted(url[len(host.url):] for url in urls)
+    if kept != files:
+        raise Failure(f"the worker keeps {kept}, the site's files are {files}")
+    return name, files
 
 
 def site_files(site):
@@ -433,14 +446,7 @@ def test_offline(app):
     network off, the page loads from the worker and a game plays."""
     host = app.serve()
     first = app.tab(host, "offline-first")
-    caches = worker_ready(first)
-    files = site_files(app.site)
-    if len(caches) != 1:
-        raise Failure(f"the origin has caches {[name for name, _ in caches]}, expected the worker's one")
-    name, urls = caches[0]
-    kept = sorted(url[len(host.url):] for url in urls)
-    if kept != files:
-        raise Failure(f"the worker keeps {kept}, the site's files are {files}")
+    name, files = expect_site_kept(worker_ready(first), host, app.site)
     stored = first.page.evaluate("""(async () => [localStorage.length, sessionStorage.length, document.cookie,
         indexedDB.databases ? (await indexedDB.databases()).length : 0])()""")
     if stored != [0, 0, "", 0]:
@@ -728,28 +734,6 @@ def test_policy(app):
     log(f"  a game with a pass broke no rule of the policy; eval and an injected script were refused: {reports}")
     # The two refusals said so on the console, as they should: not errors of the page's.
     del s.page.console[before:]
-
-
-def expect_whole_form(s, shot):
-    """Nothing cut off and nothing to scroll to: the page does not scroll,
-    every corner of the form lies inside it, and each of the four fields,
-    which span the form from its top to its bottom, shows its white inside
-    near its right end, where no text reaches and clear of its rounded
-    corners at any scale, and the form's grey just outside."""
-    scroll = s.page.evaluate("[document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight,"
-                             " innerWidth, innerHeight]")
-    if scroll[0] > scroll[2] or scroll[1] > scroll[3]:
-        raise Failure(f"the page scrolls: {scroll[:2]} in a viewport of {scroll[2:]}")
-    view = s.view
-    for x, y in ((0, 0), (DESIGNED[0] - 1, 0), (0, DESIGNED[1] - 1), (DESIGNED[0] - 1, DESIGNED[1] - 1)):
-        dx, dy = view.middle(x, y)
-        if not (0 <= dx < shot.width and 0 <= dy < shot.height):
-            raise Failure(f"the form's design pixel {x},{y} falls outside the page at {view}")
-    for x, y, w, h in (TURN_FIELD, GREEN_FIELD, WHITE_FIELD, RESULT_FIELD):
-        inside, outside = shot.at(x + w - 5, y + h // 2), shot.at(x + w + 3, y + h // 2)
-        if inside != WHITE or outside != FORM:
-            raise Failure(f"the field at {(x, y, w, h)} shows {inside} inside and {outside} outside at {view} "
-                          f"({s.keep(shot, 'cut-off')})")
 
 
 # (what it is, CSS width, height, device pixel ratio)

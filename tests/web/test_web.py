@@ -503,9 +503,10 @@ def test_phone(run):
 
 def expect_whole_form(s, shot):
     """Nothing cut off and nothing to scroll to: the page does not scroll,
-    every corner of the form lies inside it, and the four fields, which
-    span the form from its top to its bottom, show their white insides
-    where the view puts them, the form's grey just outside."""
+    every corner of the form lies inside it, and each of the four fields,
+    which span the form from its top to its bottom, shows its white inside
+    near its right end, where no text reaches and clear of its rounded
+    corners at any scale, and the form's grey just outside."""
     scroll = s.page.evaluate("[document.scrollingElement.scrollWidth, document.scrollingElement.scrollHeight,"
                              " innerWidth, innerHeight]")
     if scroll[0] > scroll[2] or scroll[1] > scroll[3]:
@@ -516,7 +517,7 @@ def expect_whole_form(s, shot):
         if not (0 <= dx < shot.width and 0 <= dy < shot.height):
             raise Failure(f"the form's design pixel {x},{y} falls outside the page at {view}")
     for x, y, w, h in (TURN_FIELD, GREEN_FIELD, WHITE_FIELD, RESULT_FIELD):
-        inside, outside = shot.at(x + 3, y + 3), shot.at(x - 3, y + h // 2)
+        inside, outside = shot.at(x + w - 5, y + h // 2), shot.at(x + w + 3, y + h // 2)
         if inside != WHITE or outside != FORM:
             raise Failure(f"the field at {(x, y, w, h)} shows {inside} inside and {outside} outside at {view} "
                           f"({s.keep(shot, 'cut-off')})")
